@@ -1,0 +1,54 @@
+#include "common/MappedBuffer.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+constexpr size_t kPage = 4096;
+size_t round_up_to_page(size_t n) { return (n + kPage - 1) / kPage * kPage; }
+}  // namespace
+
+MappedBuffer::~MappedBuffer() {
+  if (data_) munmap(data_, capacity_);
+}
+
+MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept {
+  if (this != &other) {
+    if (data_) munmap(data_, capacity_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+char* MappedBuffer::reserve_more(size_t n) {
+  if (capacity_ - size_ < n) {
+    size_t wanted = capacity_ ? capacity_ : 64 * 1024;
+    while (wanted - size_ < n) wanted *= 2;
+    grow_to(round_up_to_page(wanted));
+  }
+  return data_ + size_;
+}
+
+void MappedBuffer::append(const void* bytes, size_t n) {
+  if (n == 0) return;
+  std::memcpy(reserve_more(n), bytes, n);
+  size_ += n;
+}
+
+void MappedBuffer::grow_to(size_t capacity) {
+  void* p = data_ ? mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                  : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  data_ = static_cast<char*>(p);
+  capacity_ = capacity;
+}

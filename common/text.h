@@ -1,0 +1,36 @@
+#pragma once
+// Unicode helpers on UTF-8 std::string: the program's white space set, trimming and the full
+// lower-case mapping. Stateless; every function is pure and returns views into its argument where it can.
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Unicode White_Space plus the information separators U+001C..U+001F. U+FEFF and U+200B are not in it.
+bool is_white_space(char32_t c);
+
+// Removes white space at both ends (or one end) of a UTF-8 text. Malformed bytes are never white space.
+std::string_view trim(std::string_view s);
+std::string_view trim_left(std::string_view s);
+std::string_view trim_right(std::string_view s);
+
+// Like trim, but a tab is kept: for lines whose fields are separated by tabs.
+std::string_view trim_keeping_tabs(std::string_view s);
+
+// The Unicode default full lower-case conversion (one character may become several; final sigma applies).
+std::string to_lower(std::string_view s);
+
+// Decodes the code point that starts at s[i] and advances i past it; a malformed byte decodes to
+// U+FFFD and advances by one.
+char32_t next_code_point(std::string_view s, size_t& i);
+
+// Appends the UTF-8 encoding of c.
+void append_utf8(std::string& out, char32_t c);
+
+// True when every byte sequence of s is well-formed UTF-8 (no surrogates, no overlongs).
+bool is_valid_utf8(std::string_view s);
+
+// Joins the lines of a multi-line message with single spaces and trims the result.
+std::string fold_lines(std::string_view s);
+
+}  // namespace text

@@ -1,0 +1,9 @@
+#pragma once
+// Quoting of table and column names in the form of each database kind.
+// Stateless.
+#include <string>
+#include <string_view>
+
+// Double quotes for SQLite, PostgreSQL and Oracle, backticks for MySQL, square brackets for SQL Server;
+// the closing quote character inside the name is doubled.
+std::string quote_identifier(std::string_view db_type, std::string_view name);

@@ -1,0 +1,32 @@
+#pragma once
+// Inserts the rows of a file into one table, one INSERT per row in one transaction, and shows the summary.
+// Made for one import; the connection it opens lives only inside insert_data.
+#include <memory>
+#include <string>
+
+#include "common/Messages.h"
+#include "common/Rows.h"
+#include "db/FieldMapping.h"
+
+class Connection;
+
+class TextToDatabase {
+ public:
+  // Detects the kind again, which may probe servers.
+  TextToDatabase(std::string db_connection, Messages& messages);
+  ~TextToDatabase();
+
+  // Opens a connection by the address rule; shows "Erro ao conectar no banco {db_type}: {e}" and returns
+  // null on failure.
+  std::unique_ptr<Connection> get_connection();
+
+  // True when the summary "Resultado da Importação" was shown. file_data may be null.
+  bool insert_data(const std::string& table_name, const FieldMapping& field_mapping, const Rows* file_data,
+                   bool empty_as_none);
+
+  const std::string db_connection;
+  const std::string db_type;
+
+ private:
+  Messages& messages_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// A Messages that records every box instead of showing it, for tests.
+// Owns its records; the code under test holds it by reference.
+#include <string>
+#include <vector>
+
+#include "common/Messages.h"
+
+struct RecordedBox {
+  std::string title;
+  std::string text;
+  bool operator==(const RecordedBox&) const = default;
+};
+
+class RecordingMessages : public Messages {
+ public:
+  void show_error(const std::string& text) override { boxes.push_back({"Erro", text}); }
+  void show_info(const std::string& title, const std::string& text) override { boxes.push_back({title, text}); }
+
+  std::vector<RecordedBox> boxes;
+};

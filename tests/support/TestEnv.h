@@ -1,0 +1,47 @@
+#pragma once
+// Where the test servers are and scratch folders for tests. The servers are named by the variables that
+// scripts/test-servers writes; a missing variable throws, so a test that needs a server fails, never skips.
+#include <filesystem>
+#include <string>
+
+struct ServerAddress {
+  std::string host, port, user, password, database;
+  // user:password@host:port/database, with user and password percent-encoded.
+  std::string url_tail() const;
+};
+
+ServerAddress postgres_server();
+ServerAddress mariadb_server();
+// Reads an environment variable the test command sets; throws std::runtime_error when it is missing.
+std::string required_env(const char* name);
+
+std::string percent_encode(const std::string& s);
+
+// A fresh folder under the system's temporary folder, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes a folder the working directory for its lifetime and restores the previous one after.
+class ScopedWorkingDir {
+ public:
+  explicit ScopedWorkingDir(const std::filesystem::path& dir);
+  ~ScopedWorkingDir();
+  ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+  ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// Writes bytes to a file, replacing it.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
