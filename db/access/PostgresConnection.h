@@ -1,0 +1,46 @@
+#pragma once
+// A Connection to a PostgreSQL server through libpq, with client_encoding UTF8.
+// Owns its PGconn (opened at construction, finished at close() or destruction); copy deleted.
+#include <memory>
+#include <string>
+
+#include "db/access/Connection.h"
+#include "db/access/DatabaseUrl.h"
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+// Throws DatabaseError with libpq's message for `result` (or the connection's last message when `result`
+// is null), trimmed of its trailing line break.
+[[noreturn]] void throw_pq_error(PGconn* conn, const PGresult* result = nullptr);
+
+class PostgresConnection : public Connection {
+ public:
+  // Connects to the URL's host, port, user, password and database; every ?name=value option is passed
+  // to libpq as a connection keyword. Throws DatabaseError with libpq's message.
+  explicit PostgresConnection(const DatabaseUrl& url);
+  ~PostgresConnection() override;
+  PostgresConnection(const PostgresConnection&) = delete;
+  PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+  std::vector<TextRow> query(const std::string& sql, std::span<const Value> params = {}) override;
+  void execute(const std::string& sql) override;
+  std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
+  void begin() override;
+  // Throws when the server answers COMMIT with ROLLBACK (the transaction had failed).
+  void commit() override;
+  void rollback() override;
+  void close() override;
+  // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
+  TableStructure read_structure() override;
+
+  // The libpq handle, for code that drives libpq directly (the pipelined import). REQUIRES: not closed.
+  PGconn* handle() const;
+
+ protected:
+  std::optional<SavepointSql> row_savepoint() const override;
+
+ private:
+  PGconn* conn_ = nullptr;
+  size_t statements_prepared_ = 0;
+};
