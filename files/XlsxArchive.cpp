@@ -1,0 +1,108 @@
+#include "files/XlsxArchive.h"
+
+#include <zip.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "files/XlsxError.h"
+
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+// Every OLE2 compound file, such as an Excel 97-2003 workbook or a password-protected XLSX, starts so.
+constexpr std::array<unsigned char, 8> kCompoundFileSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+bool is_compound_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, 8> head{};
+  if (!in.read(head.data(), head.size())) return false;
+  return std::memcmp(head.data(), kCompoundFileSignature.data(), head.size()) == 0;
+}
+
+std::string zip_error_text(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// The system's reason is clearer than libzip's, so a file that cannot be opened is reported from here.
+void check_readable(const std::string& path) {
+  errno = 0;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (file) return;
+  if (errno == ENOENT) throw XlsxError("o arquivo " + path + " não existe");
+  throw XlsxError("não foi possível abrir o arquivo " + path + " (" + std::strerror(errno) +
+                  "); verifique se ele não está aberto em outro programa");
+}
+
+[[noreturn]] void throw_open_error(const std::string& path, int code) {
+  switch (code) {
+    case ZIP_ER_NOZIP:
+      if (is_compound_file(path))
+        throw XlsxError("o arquivo está no formato binário antigo do Excel (.xls) ou protegido por senha; "
+                        "salve-o como pasta de trabalho do Excel (.xlsx) sem senha");
+      throw XlsxError("o arquivo não é uma pasta de trabalho do Excel (.xlsx): não é um arquivo ZIP");
+    case ZIP_ER_INCONS:
+      throw XlsxError("o arquivo ZIP está danificado (" + zip_error_text(code) + ")");
+    default:
+      throw XlsxError("não foi possível abrir o arquivo como ZIP: " + zip_error_text(code));
+  }
+}
+
+std::string size_text(uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
+
+}  // namespace
+
+XlsxArchive::XlsxArchive(const std::string& path) {
+  check_readable(path);
+  int code = 0;
+  archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive_) throw_open_error(path, code);
+}
+
+XlsxArchive::~XlsxArchive() { zip_discard(archive_); }
+
+bool XlsxArchive::contains(const std::string& part) const {
+  return zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+void XlsxArchive::parse(const std::string& part, XmlHandler& handler) const {
+  const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
+  if (index < 0) throw XlsxError("a parte " + part + " não existe no arquivo; a pasta de trabalho está incompleta");
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+    throw XlsxError("a parte " + part + " está danificada: " + zip_strerror(archive_));
+  if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxPartBytes)
+    throw XlsxError("a parte " + part + " declara " + size_text(stat.size) + " descompactados, acima do limite de " +
+                    size_text(kMaxPartBytes));
+  ZipFile file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+  if (!file) throw XlsxError("a parte " + part + " não pode ser lida: " + zip_strerror(archive_));
+
+  XmlStream stream(handler, part);
+  std::vector<char> chunk(kChunkBytes);
+  uint64_t total = 0;
+  while (true) {
+    const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
+    if (n < 0) throw XlsxError("a parte " + part + " está danificada: " + zip_file_strerror(file.get()));
+    if (n == 0) break;
+    total += static_cast<uint64_t>(n);
+    if (total > kMaxPartBytes)
+      throw XlsxError("a parte " + part + " passa do limite de " + size_text(kMaxPartBytes) + " descompactados");
+    stream.feed(chunk.data(), static_cast<size_t>(n));
+  }
+  stream.finish();
+}

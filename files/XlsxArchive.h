@@ -1,0 +1,28 @@
+#pragma once
+// The parts of one XLSX file (a zip archive), each streamed in chunks into an XML handler.
+// Owns the zip_t handle from a successful open to destruction; a failed open throws XlsxError.
+#include <cstdint>
+#include <string>
+
+#include "files/XlsxXml.h"
+
+struct zip;
+
+class XlsxArchive {
+ public:
+  // The most uncompressed XML that one part may hold; a part that claims or yields more is refused.
+  static constexpr uint64_t kMaxPartBytes = uint64_t{1} << 30;
+
+  explicit XlsxArchive(const std::string& path);
+  ~XlsxArchive();
+  XlsxArchive(const XlsxArchive&) = delete;
+  XlsxArchive& operator=(const XlsxArchive&) = delete;
+
+  // Part names are compared without regard to case, as the package format asks.
+  bool contains(const std::string& part) const;
+  // Streams the whole part into the handler. Throws XlsxError when the part is missing, too large or damaged.
+  void parse(const std::string& part, XmlHandler& handler) const;
+
+ private:
+  zip* archive_;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Turns workbook serial numbers (days counted from the date system's epoch, the time as the fraction)
+// into date-times, times and durations, in the 1900 or the 1904 date system. Stateless.
+#include "files/DataCleaner.h"
+#include "files/XlsxStyles.h"
+
+// A number whose kind is a date, time or duration becomes that value; a number that no such value can
+// hold (not finite, a negative date or time, a date after 9999-12-31) stays the double it was.
+// In the 1900 system serial 1 is 1900-01-01 and serial 60 is the fictitious 1900-02-29, given as
+// 1900-02-28, and a date serial below 1 has no date: it gives its time of day.
+// Date-times are rounded to the millisecond (serials of that size hold no finer digits); times and
+// durations to the microsecond.
+RawValue serial_value(double serial, NumberKind kind, bool date1904);

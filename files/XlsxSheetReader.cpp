@@ -1,0 +1,274 @@
+#include "files/XlsxSheetReader.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "files/XlsxArchive.h"
+#include "files/XlsxDates.h"
+#include "files/XlsxError.h"
+#include "files/XlsxWorkbook.h"
+
+namespace {
+
+constexpr size_t kMaxColumns = 16384;  // A..XFD
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim_xml_space(std::string_view s) {
+  while (!s.empty() && is_xml_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_xml_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string column_letters(size_t column) {
+  std::string letters;
+  for (size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
+
+// The zero-based column of a reference such as "AB12"; nullopt when it does not start with 1 to 3 letters
+// naming a column up to XFD.
+std::optional<size_t> reference_column(std::string_view reference) {
+  size_t column = 0;
+  size_t letters = 0;
+  for (; letters < reference.size(); ++letters) {
+    const char c = reference[letters];
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper < 'A' || upper > 'Z') break;
+    column = column * 26 + static_cast<size_t>(upper - 'A' + 1);
+    if (column > kMaxColumns) return std::nullopt;
+  }
+  if (letters == 0) return std::nullopt;
+  return column - 1;
+}
+
+template <class T>
+std::optional<T> parse_whole(std::string_view s) {
+  T v{};
+  const auto result = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (result.ec != std::errc() || result.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// An ISO 8601 date or date-time, as cells of type "d" hold them; nullopt for anything else.
+std::optional<DateTime> iso_date_time(std::string_view s) {
+  const std::string text(s);
+  DateTime v;
+  double seconds = 0;
+  char t = 0;
+  const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%lf", &v.year, &v.month, &v.day, &t, &v.hour,
+                            &v.minute, &seconds);
+  if (n != 3 && n < 6) return std::nullopt;
+  if (n >= 6 && t != 'T' && t != ' ') return std::nullopt;
+  const auto us = static_cast<int64_t>(seconds * 1e6 + 0.5);
+  v.second = static_cast<int>(us / 1'000'000);
+  v.microsecond = static_cast<int>(us % 1'000'000);
+  return v;
+}
+
+}  // namespace
+
+SheetReader::SheetReader(const SharedStrings& strings, const CellStyles& styles, bool date1904)
+    : strings_(strings), styles_(styles), date1904_(date1904) {}
+
+void SheetReader::start_element(std::string_view name, const XmlAttributes& attributes) {
+  switch (state_) {
+    case State::kOutside:
+      if (name == "sheetData") state_ = State::kSheetData;
+      break;
+    case State::kSheetData:
+      if (name == "row") start_row(attributes);
+      break;
+    case State::kRow:
+      if (name == "c") start_cell(attributes);
+      break;
+    case State::kCell:
+      if (name == "v") {
+        state_ = State::kValue;
+      } else if (name == "is") {
+        inline_text_.clear();
+        state_ = State::kInlineString;
+      }
+      break;
+    case State::kValue:
+      break;
+    case State::kInlineString:
+      inline_text_.start_element(name);
+      break;
+  }
+}
+
+void SheetReader::end_element(std::string_view name) {
+  switch (state_) {
+    case State::kOutside:
+      break;
+    case State::kSheetData:
+      if (name == "sheetData") {
+        finish_headers();
+        state_ = State::kOutside;
+      }
+      break;
+    case State::kRow:
+      if (name == "row") {
+        end_row();
+        state_ = State::kSheetData;
+      }
+      break;
+    case State::kCell:
+      if (name == "c") {
+        end_cell();
+        state_ = State::kRow;
+      }
+      break;
+    case State::kValue:
+      if (name == "v") {
+        has_value_ = true;
+        state_ = State::kCell;
+      }
+      break;
+    case State::kInlineString:
+      if (name == "is") {
+        has_inline_text_ = true;
+        state_ = State::kCell;
+      } else {
+        inline_text_.end_element(name);
+      }
+      break;
+  }
+}
+
+void SheetReader::characters(std::string_view text) {
+  if (state_ == State::kValue) value_ += text;
+  else if (state_ == State::kInlineString) inline_text_.characters(text);
+}
+
+void SheetReader::start_row(const XmlAttributes& attributes) {
+  uint64_t number = row_number_ + 1;
+  if (const auto r = attributes.get("r")) {
+    const auto parsed = parse_whole<uint64_t>(trim_xml_space(*r));
+    if (!parsed || *parsed == 0) throw XlsxError("a planilha tem uma linha com número inválido: \"" + std::string(*r) + "\"");
+    number = *parsed;
+  }
+  if (number <= row_number_)
+    throw XlsxError("a linha " + std::to_string(number) + " da planilha aparece depois da linha " +
+                    std::to_string(row_number_));
+  row_number_ = number;
+  if (row_number_ > 1) finish_headers();
+  next_column_ = 0;
+  state_ = State::kRow;
+}
+
+void SheetReader::start_cell(const XmlAttributes& attributes) {
+  column_ = next_column_;
+  if (const auto r = attributes.get("r")) {
+    const auto column = reference_column(trim_xml_space(*r));
+    if (!column) throw XlsxError("a linha " + std::to_string(row_number_) + " tem uma célula com referência inválida: \"" + std::string(*r) + "\"");
+    column_ = *column;
+  }
+  if (column_ >= kMaxColumns)
+    throw XlsxError("a linha " + std::to_string(row_number_) + " tem células além da última coluna (XFD)");
+  next_column_ = column_ + 1;
+  type_ = attributes.get("t").value_or("n");
+  style_ = parse_whole<size_t>(attributes.get("s").value_or("0")).value_or(0);
+  value_.clear();
+  has_value_ = false;
+  has_inline_text_ = false;
+  state_ = State::kCell;
+}
+
+void SheetReader::end_cell() {
+  if (!headers_done_) {
+    if (headers_.size() <= column_) headers_.resize(column_ + 1);
+    headers_[column_] = DataCleaner::clean_header(cell_value());
+    return;
+  }
+  if (column_ >= cells_.size()) return;  // right of the last header: never read
+  const RawValue value = cell_value();
+  try {
+    cells_[column_] = DataCleaner::clean_numeric_string(value);
+  } catch (const std::domain_error&) {
+    throw XlsxError("a célula " + cell_name() + " tem o número " + DataCleaner::text_form(value) +
+                    ", que não pode ser lido como valor");
+  }
+}
+
+void SheetReader::end_row() {
+  if (!headers_done_) return;
+  bool any = false;
+  for (const auto& cell : cells_) any = any || cell.has_value();
+  if (any) {
+    for (auto& cell : cells_) {
+      if (cell) rows_.add_text(*cell);
+      else rows_.add_null();
+      cell.reset();
+    }
+    rows_.end_row();
+  }
+}
+
+void SheetReader::finish_headers() {
+  if (headers_done_) return;
+  while (!headers_.empty() && headers_.back().empty()) headers_.pop_back();
+  cells_.assign(headers_.size(), std::nullopt);
+  headers_done_ = true;
+}
+
+FileContents SheetReader::take() {
+  finish_headers();
+  return FileContents{std::move(rows_), std::move(headers_)};
+}
+
+std::string SheetReader::cell_name() const { return column_letters(column_) + std::to_string(row_number_); }
+
+RawValue SheetReader::cell_value() const {
+  if (type_ == "inlineStr") {
+    if (has_inline_text_) return inline_text_.text();
+    return has_value_ ? RawValue(decode_escapes(value_)) : RawValue{};
+  }
+  if (!has_value_) return RawValue{};
+  if (type_ == "n") return number_value(value_);
+  if (type_ == "s") {
+    const auto index = parse_whole<size_t>(trim_xml_space(value_));
+    if (!index || *index >= strings_.size())
+      throw XlsxError("a célula " + cell_name() + " indica o texto compartilhado \"" + value_ +
+                      "\", que não existe na pasta de trabalho");
+    return std::string(strings_[*index]);
+  }
+  if (type_ == "str") return decode_escapes(value_);
+  if (type_ == "b") {
+    const std::string_view v = trim_xml_space(value_);
+    if (v == "1" || v == "true") return true;
+    if (v == "0" || v == "false") return false;
+    throw XlsxError("a célula " + cell_name() + " tem um valor lógico inválido: \"" + value_ + "\"");
+  }
+  if (type_ == "e") return std::string(trim_xml_space(value_));
+  if (type_ == "d") {
+    if (const auto v = iso_date_time(trim_xml_space(value_))) return *v;
+    return std::string(trim_xml_space(value_));
+  }
+  throw XlsxError("a célula " + cell_name() + " tem um tipo desconhecido: \"" + type_ + "\"");
+}
+
+RawValue SheetReader::number_value(std::string_view text) const {
+  std::string_view s = trim_xml_space(text);
+  if (s.empty()) return RawValue{};
+  const NumberKind kind = styles_.kind(style_);
+  if (kind == NumberKind::kNumber && s.find_first_of(".eEnNiI") == std::string_view::npos) {
+    if (const auto integer = parse_whole<int64_t>(s.starts_with('+') ? s.substr(1) : s)) return *integer;
+  }
+  const auto number = parse_whole<double>(s.starts_with('+') ? s.substr(1) : s);
+  if (!number) throw XlsxError("a célula " + cell_name() + " tem um número inválido: \"" + std::string(s) + "\"");
+  return serial_value(*number, kind, date1904_);
+}
+
+FileContents read_workbook(const std::string& path) {
+  const XlsxArchive archive(path);
+  const WorkbookLayout layout = read_workbook_layout(archive);
+  const SharedStrings strings =
+      layout.shared_strings_part ? SharedStrings::read(archive, *layout.shared_strings_part) : SharedStrings{};
+  const CellStyles styles = layout.styles_part ? CellStyles::read(archive, *layout.styles_part) : CellStyles{};
+  SheetReader reader(strings, styles, layout.date1904);
+  archive.parse(layout.sheet_part, reader);
+  return reader.take();
+}

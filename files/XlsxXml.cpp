@@ -1,0 +1,86 @@
+#include "files/XlsxXml.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "files/XlsxError.h"
+
+namespace {
+// Separates the namespace from the local name in expat's names; it never occurs in XML names.
+constexpr char kNamespaceSeparator = '\x01';
+}  // namespace
+
+std::string_view local_name(const char* name) {
+  const char* separator = std::strrchr(name, kNamespaceSeparator);
+  return separator ? std::string_view(separator + 1) : std::string_view(name);
+}
+
+std::optional<std::string_view> XmlAttributes::get(std::string_view name) const {
+  for (const char** p = pairs_; p[0]; p += 2)
+    if (local_name(p[0]) == name) return std::string_view(p[1]);
+  return std::nullopt;
+}
+
+XmlStream::XmlStream(XmlHandler& handler, std::string part)
+    : handler_(handler), part_(std::move(part)), parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
+  if (!parser_) throw std::bad_alloc();
+  XML_SetUserData(parser_, this);
+  XML_SetElementHandler(parser_, &XmlStream::on_start, &XmlStream::on_end);
+  XML_SetCharacterDataHandler(parser_, &XmlStream::on_characters);
+}
+
+XmlStream::~XmlStream() {
+  XML_ParserFree(parser_);
+}
+
+template <class F>
+void XmlStream::guarded(F&& f) {
+  if (failure_) return;
+  try {
+    f();
+  } catch (...) {
+    failure_ = std::current_exception();
+    XML_StopParser(parser_, XML_FALSE);
+  }
+}
+
+void XmlStream::on_start(void* self, const char* name, const char** attributes) {
+  auto* s = static_cast<XmlStream*>(self);
+  s->guarded([&] { s->handler_.start_element(local_name(name), XmlAttributes(attributes)); });
+}
+
+void XmlStream::on_end(void* self, const char* name) {
+  auto* s = static_cast<XmlStream*>(self);
+  s->guarded([&] { s->handler_.end_element(local_name(name)); });
+}
+
+void XmlStream::on_characters(void* self, const char* text, int length) {
+  auto* s = static_cast<XmlStream*>(self);
+  s->guarded([&] { s->handler_.characters(std::string_view(text, static_cast<size_t>(length))); });
+}
+
+void XmlStream::parse(const char* data, size_t size, bool is_final) {
+  while (true) {
+    const int piece = static_cast<int>(size > INT_MAX ? INT_MAX : size);
+    const bool last = is_final && static_cast<size_t>(piece) == size;
+    const XML_Status status = XML_Parse(parser_, data, piece, last);
+    if (failure_) std::rethrow_exception(failure_);
+    if (status != XML_STATUS_OK) {
+      const XML_Error code = XML_GetErrorCode(parser_);
+      throw XlsxError("a parte " + part_ + " tem XML inválido (linha " +
+                      std::to_string(XML_GetCurrentLineNumber(parser_)) + ", coluna " +
+                      std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
+                      XML_ErrorString(code) + ")");
+    }
+    data += piece;
+    size -= static_cast<size_t>(piece);
+    if (size == 0) return;
+  }
+}
+
+void XmlStream::feed(const char* data, size_t size) { parse(data, size, false); }
+
+void XmlStream::finish() { parse("", 0, true); }
