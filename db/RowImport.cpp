@@ -1,0 +1,129 @@
+#include "db/RowImport.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "common/text.h"
+#include "db/Identifiers.h"
+#include "db/access/Connection.h"
+
+namespace {
+
+// A non-null empty view: some clients take a null data pointer for SQL NULL.
+constexpr std::string_view kEmptyText{"", 0};
+
+// The values of each row in field mapping order, as views into the rows: a cell trimmed of white space,
+// or the empty value for a cell past the end of the row, a null cell or one of white space only.
+class MappedValues : public InsertRows {
+ public:
+  MappedValues(const Rows& rows, const FieldMapping& mapping, bool empty_as_none)
+      : rows_(rows), mapping_(mapping), empty_value_(empty_as_none ? Value{} : Value{kEmptyText}) {}
+
+  size_t size() const override { return rows_.size(); }
+
+  void values(size_t i, std::vector<Value>& out) const override {
+    out.clear();
+    const Rows::Row row = rows_[i];
+    for (const auto& [column, index] : mapping_) out.push_back(cell_value(row, index));
+  }
+
+ private:
+  Value cell_value(const Rows::Row& row, size_t index) const {
+    if (index >= row.size() || row.is_null(index)) return empty_value_;
+    const std::string_view trimmed = text::trim(row.text(index));
+    return trimmed.empty() ? empty_value_ : Value{trimmed};
+  }
+
+  const Rows& rows_;
+  const FieldMapping& mapping_;
+  Value empty_value_;
+};
+
+// Counts the rows' outcomes and keeps the first error lines, "Linha {n}: {e}" with n the row's position
+// plus 2 (the first data row follows the header).
+class ImportTally : public InsertOutcomes {
+ public:
+  void row_inserted(size_t) override { ++succeeded_; }
+  void row_failed(size_t i, const std::string& message) override {
+    ++failed_;
+    if (error_lines_.size() < kListedErrorLines)
+      error_lines_.push_back("Linha " + std::to_string(i + 2) + ": " + text::fold_lines(message));
+  }
+
+  std::string summary(const std::string& db_type) const {
+    std::string out = "Importação concluída para " + db_type + "!\n\nLinhas importadas com sucesso: " +
+                      std::to_string(succeeded_);
+    if (failed_ > 0) {
+      out += "\nLinhas com erro: " + std::to_string(failed_);
+      for (const std::string& line : error_lines_) out += "\n" + line;
+    }
+    return out;
+  }
+
+ private:
+  size_t succeeded_ = 0;
+  size_t failed_ = 0;
+  std::vector<std::string> error_lines_;
+};
+
+std::string parameter_marker(const std::string& db_type, size_t position) {
+  return db_type == "PostgreSQL" ? "$" + std::to_string(position + 1) : "?";
+}
+
+// Ends the connection on a failure path: the open transaction is rolled back rather than left to the
+// close, and a failure of either changes nothing more for the user.
+void close_without_commit(Connection& connection) {
+  try {
+    connection.rollback();
+  } catch (const std::exception&) {
+  }
+  try {
+    connection.close();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+std::string build_insert_sql(const std::string& db_type, const std::string& table_name,
+                             const FieldMapping& field_mapping) {
+  std::string columns, markers;
+  for (size_t k = 0; k < field_mapping.size(); ++k) {
+    if (k > 0) {
+      columns += ", ";
+      markers += ", ";
+    }
+    columns += quote_identifier(db_type, field_mapping[k].first);
+    markers += parameter_marker(db_type, k);
+  }
+  return "INSERT INTO " + quote_identifier(db_type, table_name) + " (" + columns + ") VALUES (" + markers + ")";
+}
+
+bool import_rows(Connection& connection, const std::string& db_type, const std::string& table_name,
+                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none,
+                 Messages& messages) {
+  bool committed = false;
+  try {
+    if (!file_data) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
+    ImportTally tally;
+    connection.begin();
+    connection.insert_rows(build_insert_sql(db_type, table_name, field_mapping), field_mapping.size(),
+                           MappedValues(*file_data, field_mapping, empty_as_none), tally);
+    connection.commit();
+    committed = true;
+    connection.close();
+    messages.show_info("Resultado da Importação", tally.summary(db_type));
+    return true;
+  } catch (const std::exception& e) {
+    messages.show_error(std::string("Erro ao importar dados: ") + e.what());
+    if (committed) {
+      try {
+        connection.close();
+      } catch (const std::exception&) {
+      }
+    } else {
+      close_without_commit(connection);
+    }
+    return false;
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The steps of one import on an open connection: each row's values, one INSERT per row in one transaction,
+// the commit, the close and the summary box. Borrows the connection and closes it on every path.
+#include <string>
+
+#include "common/Messages.h"
+#include "common/Rows.h"
+#include "db/FieldMapping.h"
+
+class Connection;
+
+inline constexpr size_t kListedErrorLines = 10;
+
+// INSERT INTO table (columns...) VALUES (parameters...), names quoted for the kind, parameters untyped:
+// $1, $2... for PostgreSQL, ? elsewhere.
+std::string build_insert_sql(const std::string& db_type, const std::string& table_name,
+                             const FieldMapping& field_mapping);
+
+// Shows the summary "Resultado da Importação" and returns true, or shows "Erro ao importar dados: {e}" and
+// returns false when anything outside a row fails; then nothing is committed unless the commit itself
+// succeeded. file_data may be null: that fails before any row.
+bool import_rows(Connection& connection, const std::string& db_type, const std::string& table_name,
+                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages);

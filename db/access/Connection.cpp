@@ -1,0 +1,115 @@
+#include "db/access/Connection.h"
+
+#include <exception>
+
+namespace {
+
+using Failure = std::optional<std::string>;
+
+// Runs one row's own work; its failure is the row's, with the client's message.
+template <typename Work>
+Failure attempt(Work&& work) {
+  try {
+    work();
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+}
+
+// Surrounds each row with the connection's savepoint, if it has one: released when the row succeeds,
+// rolled back to when it fails. A savepoint that cannot be set, released or rolled back to means the
+// transaction is lost, and that throws.
+class RowGuard {
+ public:
+  RowGuard(Connection& connection, std::optional<SavepointSql> savepoint)
+      : connection_(connection), savepoint_(std::move(savepoint)) {}
+
+  template <typename Work>
+  Failure run(Work&& work) {
+    if (!savepoint_) return attempt(work);
+    connection_.execute(savepoint_->set);
+    Failure failure = attempt(work);
+    if (failure)
+      roll_back(*failure);
+    else if (!savepoint_->release.empty())
+      connection_.execute(savepoint_->release);
+    return failure;
+  }
+
+ private:
+  void roll_back(const std::string& row_failure) {
+    try {
+      connection_.execute(savepoint_->rollback_to);
+    } catch (const DatabaseError& e) {
+      throw DatabaseError(row_failure + " (a transação não pôde continuar: " + e.what() + ")");
+    }
+  }
+
+  Connection& connection_;
+  std::optional<SavepointSql> savepoint_;
+};
+
+// Where a failed statement undoes only itself, the server still ends the whole transaction on some errors
+// (SQLite on SQLITE_FULL or an ON CONFLICT ROLLBACK clause, MariaDB on a deadlock); the rows after it
+// would then go in alone and the summary would count rows that are gone. A savepoint set once at the
+// start, released and set again after each failed row, tells: releasing fails once the transaction is
+// gone. Only failed rows pay for it. A server that refuses the savepoint leaves the probe off.
+class TransactionProbe {
+ public:
+  explicit TransactionProbe(Connection& connection) : connection_(connection) {
+    armed_ = !attempt([&] { connection_.execute(kSet); });
+  }
+
+  // Throws DatabaseError when the transaction did not survive the failure of a row.
+  void check_after(const std::string& row_failure) {
+    if (!armed_) return;
+    try {
+      connection_.execute(kRelease);
+      connection_.execute(kSet);
+    } catch (const DatabaseError& e) {
+      throw DatabaseError(row_failure + " (a transação foi desfeita pelo servidor: " + e.what() + ")");
+    }
+  }
+
+ private:
+  static constexpr const char* kSet = "SAVEPOINT mmb_guard";
+  static constexpr const char* kRelease = "RELEASE SAVEPOINT mmb_guard";
+  Connection& connection_;
+  bool armed_;
+};
+
+}  // namespace
+
+void Connection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                             InsertOutcomes& outcomes) {
+  if (rows.size() == 0) return;
+  std::optional<SavepointSql> savepoint = row_savepoint();
+  std::optional<TransactionProbe> probe;
+  if (!savepoint) probe.emplace(*this);
+  RowGuard guard(*this, std::move(savepoint));
+
+  // A statement the server refuses to prepare fails every row with its message.
+  std::unique_ptr<PreparedStatement> statement;
+  if (Failure failure = guard.run([&] { statement = prepare(sql, parameter_count); })) {
+    if (probe) probe->check_after(*failure);
+    for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, *failure);
+    return;
+  }
+
+  std::vector<Value> values;
+  values.reserve(parameter_count);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Failure failure = guard.run([&] {
+      values.clear();
+      rows.values(i, values);
+      statement->execute(values);
+    });
+    if (!failure) {
+      outcomes.row_inserted(i);
+      continue;
+    }
+    if (probe) probe->check_after(*failure);
+    outcomes.row_failed(i, *failure);
+  }
+}
