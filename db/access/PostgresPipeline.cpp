@@ -1,0 +1,297 @@
+#include "db/access/PostgresPipeline.h"
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "common/text.h"
+
+namespace {
+
+constexpr const char* kStatementName = "mmb_insert";
+constexpr const char* kSetSavepoint = "SAVEPOINT mmb_batch";
+constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT mmb_batch";
+constexpr const char* kReleaseSavepoint = "RELEASE SAVEPOINT mmb_batch";
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+std::string connection_error(PGconn* conn, const char* what) {
+  return std::string(what) + ": " + text::fold_lines(PQerrorMessage(conn));
+}
+
+std::string result_error(const PGresult* r) { return text::fold_lines(PQresultErrorMessage(r)); }
+
+// Runs one statement outside the pipeline; throws DatabaseError unless it succeeded.
+void run_command(PGconn* conn, const char* sql) {
+  Result r(PQexec(conn, sql));
+  if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+    throw DatabaseError(r ? result_error(r.get()) : connection_error(conn, sql));
+}
+
+// The named INSERT of one import; deallocated at the end so that the connection can import again.
+class PreparedInsert {
+ public:
+  // Prepares inside a savepoint, so that a statement the server refuses leaves the transaction usable;
+  // failed() then holds the server's message.
+  PreparedInsert(PGconn* conn, const std::string& sql, size_t parameter_count) : conn_(conn) {
+    run_command(conn_, kSetSavepoint);
+    Result r(PQprepare(conn_, kStatementName, sql.c_str(), static_cast<int>(parameter_count), nullptr));
+    if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
+      prepared_ = true;
+    } else {
+      error_ = r ? result_error(r.get()) : connection_error(conn_, "PQprepare");
+      run_command(conn_, kRollbackToSavepoint);
+    }
+    run_command(conn_, kReleaseSavepoint);
+  }
+  ~PreparedInsert() {
+    if (prepared_) Result(PQexec(conn_, "DEALLOCATE mmb_insert"));
+  }
+  PreparedInsert(const PreparedInsert&) = delete;
+  PreparedInsert& operator=(const PreparedInsert&) = delete;
+
+  bool failed() const { return !prepared_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  PGconn* conn_;
+  bool prepared_ = false;
+  std::string error_;
+};
+
+// Pipeline mode for the life of the object.
+class PipelineMode {
+ public:
+  explicit PipelineMode(PGconn* conn) : conn_(conn) {
+    if (PQenterPipelineMode(conn_) != 1) throw DatabaseError(connection_error(conn_, "PQenterPipelineMode"));
+  }
+  // On an error path results may still be pending; the connection is then unusable and is closed by its
+  // owner, so a refused exit changes nothing.
+  ~PipelineMode() { PQexitPipelineMode(conn_); }
+  PipelineMode(const PipelineMode&) = delete;
+  PipelineMode& operator=(const PipelineMode&) = delete;
+
+  void exit() {
+    if (PQexitPipelineMode(conn_) != 1) throw DatabaseError(connection_error(conn_, "PQexitPipelineMode"));
+  }
+
+ private:
+  PGconn* conn_;
+};
+
+// One import's rows sent in passes. A pass is
+//   SAVEPOINT | ROLLBACK TO SAVEPOINT,  proven rows,  [RELEASE, SAVEPOINT],  untried rows,  RELEASE,  sync
+// where proven rows succeeded before a later row of their pass failed and untried rows have not run yet.
+// The server stops at the first failure of a pass (the rest comes back as aborted); the failed row is
+// settled, the rows that ran before it since the last savepoint become the next pass's proven rows, and
+// everything after it is tried again.
+class PipelinedInsert {
+ public:
+  PipelinedInsert(PGconn* conn, size_t parameter_count, const InsertRows& rows, InsertOutcomes& outcomes,
+                  size_t batch_rows)
+      : conn_(conn),
+        parameter_count_(parameter_count),
+        rows_(rows),
+        outcomes_(outcomes),
+        batch_rows_(batch_rows == 0 ? 1 : batch_rows),
+        state_(rows.size(), State::kPending) {}
+
+  void run() {
+    while (next_row_ < rows_.size() || !proven_.empty() || !untried_.empty() || savepoint_dirty_) {
+      take_untried_rows();
+      send_pass();
+      read_pass();
+      report_settled();
+    }
+  }
+
+ private:
+  enum class State : uint8_t { kPending, kInserted, kFailed };
+  enum class Step : uint8_t { kSetSavepoint, kRollbackToSavepoint, kReleaseSavepoint, kRow };
+  struct Item {
+    Step step;
+    size_t row;
+  };
+
+  void take_untried_rows() {
+    while (untried_.size() + proven_.size() < batch_rows_ && next_row_ < rows_.size())
+      untried_.push_back(next_row_++);
+  }
+
+  void send_pass() {
+    items_.clear();
+    send_command(savepoint_dirty_ ? Step::kRollbackToSavepoint : Step::kSetSavepoint);
+    for (size_t row : proven_) send_row(row);
+    if (!proven_.empty()) {
+      send_command(Step::kReleaseSavepoint);
+      send_command(Step::kSetSavepoint);
+    }
+    for (size_t row : untried_) send_row(row);
+    send_command(Step::kReleaseSavepoint);
+    if (PQpipelineSync(conn_) != 1) throw DatabaseError(connection_error(conn_, "PQpipelineSync"));
+  }
+
+  void send_command(Step step) {
+    const char* sql = step == Step::kSetSavepoint          ? kSetSavepoint
+                      : step == Step::kRollbackToSavepoint ? kRollbackToSavepoint
+                                                           : kReleaseSavepoint;
+    if (PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+      throw DatabaseError(connection_error(conn_, sql));
+    items_.push_back({step, 0});
+  }
+
+  // A row whose values cannot be built fails alone and is not sent.
+  void send_row(size_t row) {
+    try {
+      build_parameters(row);
+    } catch (const std::exception& e) {
+      settle_failed(row, e.what());
+      return;
+    }
+    if (PQsendQueryPrepared(conn_, kStatementName, static_cast<int>(parameter_count_), pointers_.data(), nullptr,
+                            nullptr, 0) != 1)
+      throw DatabaseError(connection_error(conn_, "PQsendQueryPrepared"));
+    items_.push_back({Step::kRow, row});
+  }
+
+  // libpq reads text parameters up to their terminating NUL, so the views are copied into one buffer
+  // with a NUL after each; a null value is a null pointer.
+  void build_parameters(size_t row) {
+    values_.clear();
+    rows_.values(row, values_);
+    if (values_.size() != parameter_count_)
+      throw std::logic_error("a linha tem " + std::to_string(values_.size()) + " valores para " +
+                             std::to_string(parameter_count_) + " parâmetros");
+    scratch_.clear();
+    for (const Value& v : values_) {
+      if (v) scratch_.append(v->data(), v->size());
+      scratch_.push_back('\0');
+    }
+    pointers_.clear();
+    size_t offset = 0;
+    for (const Value& v : values_) {
+      pointers_.push_back(v ? scratch_.data() + offset : nullptr);
+      offset += (v ? v->size() : 0) + 1;
+    }
+  }
+
+  void read_pass() {
+    std::vector<size_t> ran;  // rows that succeeded since the pass's last savepoint
+    bool failed = false;
+    std::vector<size_t> retry;
+    for (size_t k = 0; k < items_.size(); ++k) {
+      const Item& item = items_[k];
+      Result r = next_result();
+      const ExecStatusType status = PQresultStatus(r.get());
+      if (failed) {
+        if (item.step == Step::kRow) retry.push_back(item.row);
+        continue;
+      }
+      if (status == PGRES_COMMAND_OK) {
+        if (item.step == Step::kRow) ran.push_back(item.row);
+        if (item.step == Step::kSetSavepoint) secure(ran);
+        continue;
+      }
+      if (item.step != Step::kRow) throw DatabaseError(describe_failure(r.get(), status));
+      failed = true;
+      settle_failed(item.row, describe_failure(r.get(), status));
+    }
+    read_sync();
+    if (failed) {
+      proven_ = std::move(ran);
+      untried_ = std::move(retry);
+    } else {
+      secure(ran);
+      proven_.clear();
+      untried_.clear();
+    }
+    savepoint_dirty_ = failed;
+  }
+
+  // The next query's result, consuming the null that ends it.
+  Result next_result() {
+    Result r(PQgetResult(conn_));
+    if (!r) throw DatabaseError(connection_error(conn_, "PQgetResult"));
+    if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) {
+      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+    }
+    return r;
+  }
+
+  void read_sync() {
+    Result r(PQgetResult(conn_));
+    if (!r || PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC)
+      throw DatabaseError(r ? describe_failure(r.get(), PQresultStatus(r.get()))
+                            : connection_error(conn_, "PQpipelineSync"));
+  }
+
+  std::string describe_failure(const PGresult* r, ExecStatusType status) {
+    std::string message = result_error(r);
+    if (message.empty()) message = connection_error(conn_, PQresStatus(status));
+    return message;
+  }
+
+  void secure(std::vector<size_t>& rows) {
+    for (size_t row : rows) state_[row] = State::kInserted;
+    rows.clear();
+  }
+
+  void settle_failed(size_t row, std::string message) {
+    state_[row] = State::kFailed;
+    failures_[row] = std::move(message);
+  }
+
+  void report_settled() {
+    while (next_report_ < next_row_ && state_[next_report_] != State::kPending) {
+      if (state_[next_report_] == State::kInserted) {
+        outcomes_.row_inserted(next_report_);
+      } else {
+        auto it = failures_.find(next_report_);
+        outcomes_.row_failed(next_report_, it->second);
+        failures_.erase(it);
+      }
+      ++next_report_;
+    }
+  }
+
+  PGconn* conn_;
+  size_t parameter_count_;
+  const InsertRows& rows_;
+  InsertOutcomes& outcomes_;
+  size_t batch_rows_;
+
+  std::vector<State> state_;
+  std::map<size_t, std::string> failures_;
+  size_t next_row_ = 0;
+  size_t next_report_ = 0;
+  std::vector<size_t> proven_;
+  std::vector<size_t> untried_;
+  // The savepoint is set and the transaction is aborted since a row failed after it.
+  bool savepoint_dirty_ = false;
+
+  std::vector<Item> items_;
+  std::vector<Value> values_;
+  std::string scratch_;
+  std::vector<const char*> pointers_;
+};
+
+}  // namespace
+
+void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                           InsertOutcomes& outcomes, size_t batch_rows) {
+  if (rows.size() == 0) return;
+  PreparedInsert statement(conn, sql, parameter_count);
+  if (statement.failed()) {
+    for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, statement.error());
+    return;
+  }
+  PipelineMode pipeline(conn);
+  PipelinedInsert(conn, parameter_count, rows, outcomes, batch_rows).run();
+  pipeline.exit();
+}
