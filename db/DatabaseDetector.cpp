@@ -1,0 +1,62 @@
+#include "db/DatabaseDetector.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+#include "common/text.h"
+#include "db/access/open_database.h"
+
+namespace {
+
+bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> suffixes) {
+  for (std::string_view suffix : suffixes)
+    if (text.ends_with(suffix)) return true;
+  return false;
+}
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> keywords) {
+  for (std::string_view keyword : keywords)
+    if (text.find(keyword) != std::string_view::npos) return true;
+  return false;
+}
+
+// Opens the kind's address, runs "SELECT 1" and closes; any failure at all counts as no answer.
+bool probe(std::string_view db_type, const std::string& connection_text) {
+  try {
+    std::unique_ptr<Connection> connection = open_database(db_type, connection_text);
+    connection->query("SELECT 1");
+    connection->close();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool path_exists(const std::string& connection_text) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(connection_text), error) && !error;
+}
+
+}  // namespace
+
+std::string DatabaseDetector::detect_database_type(const std::string& connection_text) {
+  try {
+    if (ends_with_any(connection_text, {".db", ".sqlite", ".sqlite3"})) return "SQLite";
+    const std::string lower = text::to_lower(connection_text);
+    if (contains_any(lower, {"postgres"})) return "PostgreSQL";
+    if (contains_any(lower, {"mysql"})) return "MySQL";
+    if (contains_any(lower, {"sqlserver", "mssql", "odbc"})) return "SQL Server";
+    if (contains_any(lower, {"oracle"})) return "Oracle";
+    return auto_detect_by_connection(connection_text);
+  } catch (...) {
+    return "SQLite";
+  }
+}
+
+std::string DatabaseDetector::auto_detect_by_connection(const std::string& connection_text) {
+  if (path_exists(connection_text)) return "SQLite";
+  if (probe("PostgreSQL", connection_text)) return "PostgreSQL";
+  if (probe("MySQL", connection_text)) return "MySQL";
+  return "SQLite";
+}

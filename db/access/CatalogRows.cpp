@@ -1,0 +1,22 @@
+#include "db/access/CatalogRows.h"
+
+#include <utility>
+
+TableStructure structure_from_catalog_rows(std::vector<TextRow> rows) {
+  TableStructure structure;
+  std::string current;
+  std::vector<Column> columns;
+  bool open = false;
+  for (TextRow& row : rows) {
+    std::string table = row.at(0).value_or("");
+    if (open && table != current) {
+      structure.add_table(std::move(current), std::move(columns));
+      columns.clear();
+    }
+    current = std::move(table);
+    open = true;
+    if (row.at(1)) columns.push_back({std::move(*row[1]), row.at(2).value_or("")});
+  }
+  if (open) structure.add_table(std::move(current), std::move(columns));
+  return structure;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Turns the rows of a catalog query into a TableStructure; shared by the server clients' readers.
+// Stateless.
+#include <vector>
+
+#include "db/TableStructure.h"
+#include "db/access/Connection.h"
+
+// Each row is (table name, column name or null for a table without columns, type text), grouped by table
+// in the order the tables should appear, columns in column order.
+TableStructure structure_from_catalog_rows(std::vector<TextRow> rows);

@@ -1,0 +1,212 @@
+#include "db/access/MysqlConnection.h"
+
+#include <mysql.h>
+
+#include <cstring>
+
+#include "common/text.h"
+#include "db/access/CatalogRows.h"
+
+namespace {
+
+constexpr const char* kClosed = "a conexão com o banco de dados já foi fechada";
+
+// One server-side prepared statement; closed on every path.
+class Statement {
+ public:
+  Statement(MYSQL* conn, const std::string& sql) : stmt_(mysql_stmt_init(conn)) {
+    if (!stmt_) throw_mysql_error(conn);
+    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0) {
+      const std::string message(text::trim(mysql_stmt_error(stmt_)));
+      mysql_stmt_close(stmt_);
+      throw DatabaseError(message);
+    }
+  }
+  ~Statement() { mysql_stmt_close(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  size_t parameter_count() const { return mysql_stmt_param_count(stmt_); }
+
+  // Binds every value as a string (the server converts it to the column's type) and runs the statement.
+  void execute(std::span<const Value> values) {
+    if (values.size() != parameter_count())
+      throw DatabaseError("o comando espera " + std::to_string(parameter_count()) + " parâmetros e recebeu " +
+                          std::to_string(values.size()));
+    std::vector<MYSQL_BIND> binds(values.size());
+    std::vector<unsigned long> lengths(values.size());
+    std::vector<my_bool> nulls(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::memset(&binds[i], 0, sizeof(MYSQL_BIND));
+      binds[i].buffer_type = MYSQL_TYPE_STRING;
+      nulls[i] = !values[i];
+      lengths[i] = values[i] ? values[i]->size() : 0;
+      binds[i].buffer = values[i] ? const_cast<char*>(values[i]->data()) : nullptr;
+      binds[i].buffer_length = lengths[i];
+      binds[i].length = &lengths[i];
+      binds[i].is_null = &nulls[i];
+    }
+    if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
+    if (mysql_stmt_execute(stmt_) != 0) throw_mysql_stmt_error(stmt_);
+  }
+
+  // Fetches the result set of the last execute, every column as text; none for a statement without one.
+  std::vector<TextRow> fetch_all() {
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> metadata(mysql_stmt_result_metadata(stmt_),
+                                                                      mysql_free_result);
+    if (!metadata) return {};
+    const unsigned columns = mysql_num_fields(metadata.get());
+    std::vector<MYSQL_BIND> binds(columns);
+    std::vector<unsigned long> lengths(columns);
+    std::vector<my_bool> nulls(columns), errors(columns);
+    for (unsigned c = 0; c < columns; ++c) {
+      std::memset(&binds[c], 0, sizeof(MYSQL_BIND));
+      binds[c].buffer_type = MYSQL_TYPE_STRING;
+      binds[c].length = &lengths[c];
+      binds[c].is_null = &nulls[c];
+      binds[c].error = &errors[c];
+    }
+    if (mysql_stmt_bind_result(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
+    std::vector<TextRow> rows;
+    for (;;) {
+      // The result buffers have no room, so every non-empty value is truncated and fetched column by column.
+      const int rc = mysql_stmt_fetch(stmt_);
+      if (rc == MYSQL_NO_DATA) break;
+      if (rc == 1) throw_mysql_stmt_error(stmt_);
+      rows.push_back(fetch_columns(binds, lengths, nulls));
+    }
+    return rows;
+  }
+
+ private:
+  TextRow fetch_columns(std::vector<MYSQL_BIND>& binds, const std::vector<unsigned long>& lengths,
+                        const std::vector<my_bool>& nulls) {
+    TextRow row;
+    row.reserve(binds.size());
+    for (unsigned c = 0; c < binds.size(); ++c) {
+      if (nulls[c]) {
+        row.emplace_back(std::nullopt);
+        continue;
+      }
+      std::string value(lengths[c], '\0');
+      if (!value.empty()) {
+        MYSQL_BIND one = binds[c];
+        one.buffer = value.data();
+        one.buffer_length = value.size();
+        if (mysql_stmt_fetch_column(stmt_, &one, c, 0) != 0) throw_mysql_stmt_error(stmt_);
+      }
+      row.emplace_back(std::move(value));
+    }
+    return row;
+  }
+
+  MYSQL_STMT* stmt_;
+};
+
+class MysqlPreparedStatement : public PreparedStatement {
+ public:
+  MysqlPreparedStatement(MYSQL* conn, const std::string& sql, size_t parameter_count) : statement_(conn, sql) {
+    if (statement_.parameter_count() != parameter_count)
+      throw DatabaseError("o comando tem " + std::to_string(statement_.parameter_count()) +
+                          " parâmetros, e não " + std::to_string(parameter_count));
+  }
+  void execute(std::span<const Value> values) override { statement_.execute(values); }
+
+ private:
+  Statement statement_;
+};
+
+unsigned seconds_option(const std::string& name, const std::string& value) {
+  try {
+    size_t used = 0;
+    const unsigned long seconds = std::stoul(value, &used);
+    if (used == value.size() && seconds <= 31536000) return static_cast<unsigned>(seconds);
+  } catch (const std::exception&) {
+  }
+  throw DatabaseError("valor inválido para a opção " + name + ": \"" + value + "\"");
+}
+
+void apply_option(MYSQL* conn, const std::string& name, const std::string& value) {
+  if (name == "connect_timeout" || name == "read_timeout" || name == "write_timeout") {
+    const unsigned seconds = seconds_option(name, value);
+    const mysql_option option = name == "connect_timeout" ? MYSQL_OPT_CONNECT_TIMEOUT
+                                : name == "read_timeout"  ? MYSQL_OPT_READ_TIMEOUT
+                                                          : MYSQL_OPT_WRITE_TIMEOUT;
+    mysql_options(conn, option, &seconds);
+  } else if (name == "unix_socket") {
+    // Passed to mysql_real_connect below.
+  } else {
+    throw DatabaseError("opção de conexão MySQL desconhecida: \"" + name + "\"");
+  }
+}
+
+}  // namespace
+
+void throw_mysql_error(MYSQL* conn) {
+  throw DatabaseError(std::string(text::trim(conn ? mysql_error(conn) : "sem memória para conectar ao MySQL")));
+}
+
+void throw_mysql_stmt_error(MYSQL_STMT* stmt) { throw DatabaseError(std::string(text::trim(mysql_stmt_error(stmt)))); }
+
+MysqlConnection::MysqlConnection(const DatabaseUrl& url) : conn_(mysql_init(nullptr)) {
+  if (!conn_) throw_mysql_error(nullptr);
+  try {
+    for (const auto& [name, value] : url.options) apply_option(conn_, name, value);
+    mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const std::optional<std::string> socket = url.option("unix_socket");
+    const unsigned port = url.port.empty() ? 0 : static_cast<unsigned>(std::stoul(url.port));
+    if (!mysql_real_connect(conn_, url.host.empty() ? nullptr : url.host.c_str(),
+                            url.user ? url.user->c_str() : nullptr,
+                            url.password ? url.password->c_str() : nullptr,
+                            url.database.empty() ? nullptr : url.database.c_str(), port,
+                            socket ? socket->c_str() : nullptr, 0))
+      throw_mysql_error(conn_);
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+MysqlConnection::~MysqlConnection() { close(); }
+
+MYSQL* MysqlConnection::handle() const {
+  if (!conn_) throw DatabaseError(kClosed);
+  return conn_;
+}
+
+std::vector<TextRow> MysqlConnection::query(const std::string& sql, std::span<const Value> params) {
+  Statement statement(handle(), sql);
+  statement.execute(params);
+  return statement.fetch_all();
+}
+
+void MysqlConnection::execute(const std::string& sql) {
+  if (mysql_real_query(handle(), sql.data(), sql.size()) != 0) throw_mysql_error(conn_);
+  // A statement that returned rows anyway leaves them to be read; drop them so the connection stays usable.
+  if (MYSQL_RES* result = mysql_store_result(conn_)) mysql_free_result(result);
+  else if (mysql_field_count(conn_) != 0) throw_mysql_error(conn_);
+}
+
+std::unique_ptr<PreparedStatement> MysqlConnection::prepare(const std::string& sql, size_t parameter_count) {
+  return std::make_unique<MysqlPreparedStatement>(handle(), sql, parameter_count);
+}
+
+void MysqlConnection::begin() { execute("START TRANSACTION"); }
+void MysqlConnection::commit() { execute("COMMIT"); }
+void MysqlConnection::rollback() { execute("ROLLBACK"); }
+
+void MysqlConnection::close() {
+  if (conn_) mysql_close(conn_);
+  conn_ = nullptr;
+}
+
+TableStructure MysqlConnection::read_structure() {
+  // Tables in the byte order of their names (the catalog has no order of its own), columns by position.
+  constexpr const char* kCatalogQuery = R"(
+SELECT t.TABLE_NAME, c.COLUMN_NAME, c.COLUMN_TYPE
+FROM information_schema.TABLES t
+LEFT JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME
+WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_TYPE = 'BASE TABLE'
+ORDER BY CAST(t.TABLE_NAME AS BINARY), c.ORDINAL_POSITION)";
+  return structure_from_catalog_rows(query(kCatalogQuery));
+}

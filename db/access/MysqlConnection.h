@@ -1,0 +1,43 @@
+#pragma once
+// A Connection to a MySQL or MariaDB server through MariaDB Connector/C, with the utf8mb4 character set;
+// parameters go through mysql_stmt_* prepared statements, never into the statement's text.
+// Owns its MYSQL handle (opened at construction, closed at close() or destruction); copy deleted.
+#include <memory>
+#include <string>
+
+#include "db/access/Connection.h"
+#include "db/access/DatabaseUrl.h"
+
+typedef struct st_mysql MYSQL;
+typedef struct st_mysql_stmt MYSQL_STMT;
+
+// Throw DatabaseError with the client's own message for the handle's last failure.
+[[noreturn]] void throw_mysql_error(MYSQL* conn);
+[[noreturn]] void throw_mysql_stmt_error(MYSQL_STMT* stmt);
+
+class MysqlConnection : public Connection {
+ public:
+  // Connects to the URL's host, port, user, password and database. Accepted options: connect_timeout,
+  // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connection
+  // has the client's own time limits unless those options say otherwise.
+  explicit MysqlConnection(const DatabaseUrl& url);
+  ~MysqlConnection() override;
+  MysqlConnection(const MysqlConnection&) = delete;
+  MysqlConnection& operator=(const MysqlConnection&) = delete;
+
+  std::vector<TextRow> query(const std::string& sql, std::span<const Value> params = {}) override;
+  void execute(const std::string& sql) override;
+  std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
+  void begin() override;
+  void commit() override;
+  void rollback() override;
+  void close() override;
+  // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.
+  TableStructure read_structure() override;
+
+  // REQUIRES: not closed.
+  MYSQL* handle() const;
+
+ private:
+  MYSQL* conn_ = nullptr;
+};

@@ -1,0 +1,107 @@
+#include "db/access/OdbcConnectionString.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "db/access/Connection.h"
+
+namespace {
+
+bool is_plain_keyword(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ' ' || c == '-' || c == '.';
+  }) && name.front() != ' ' && name.back() != ' ';
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool names_dsn(const DatabaseUrl& url) { return url.port.empty() && url.database.empty(); }
+
+void append(std::string& out, std::string_view keyword, std::string_view value) {
+  if (!out.empty()) out += ';';
+  out += keyword;
+  out += '=';
+  out += odbc_value(value);
+}
+
+// DRIVER={...} is the form every driver manager reads, so the driver name is always braced.
+void append_driver(std::string& out, std::string_view driver) {
+  std::string braced = "{";
+  for (char c : driver) {
+    braced += c;
+    if (c == '}') braced += '}';
+  }
+  braced += '}';
+  if (!out.empty()) out += ';';
+  out += "DRIVER=" + braced;
+}
+
+void append_credentials(std::string& out, const DatabaseUrl& url) {
+  if (url.user) append(out, "UID", *url.user);
+  if (url.password) append(out, "PWD", *url.password);
+}
+
+void append_other_options(std::string& out, const DatabaseUrl& url) {
+  for (const auto& [name, value] : url.options) {
+    if (iequals(name, "driver")) continue;
+    if (!is_plain_keyword(name)) throw DatabaseError("nome de opção ODBC inválido: \"" + name + "\"");
+    append(out, name, value);
+  }
+}
+
+// Returns the DSN form, or empty when the URL names a server.
+std::string dsn_connection_string(const DatabaseUrl& url) {
+  if (!names_dsn(url)) return {};
+  if (url.host.empty()) throw DatabaseError("falta o servidor ou o nome do DSN na URL");
+  if (url.option("driver")) throw DatabaseError("um DSN já define o seu driver; retire a opção driver=");
+  std::string out;
+  append(out, "DSN", url.host);
+  append_credentials(out, url);
+  append_other_options(out, url);
+  return out;
+}
+
+}  // namespace
+
+std::string odbc_value(std::string_view value) {
+  const bool needs_braces = value.find_first_of(";{}=") != std::string_view::npos ||
+                            (!value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
+                                                std::isspace(static_cast<unsigned char>(value.back()))));
+  if (!needs_braces) return std::string(value);
+  std::string out = "{";
+  for (char c : value) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  out += '}';
+  return out;
+}
+
+std::string sqlserver_connection_string(const DatabaseUrl& url) {
+  if (std::string dsn = dsn_connection_string(url); !dsn.empty()) return dsn;
+  std::string out;
+  append_driver(out, url.option("driver").value_or(kDefaultSqlServerDriver));
+  append(out, "SERVER", url.port.empty() ? url.host : url.host + "," + url.port);
+  if (!url.database.empty()) append(out, "DATABASE", url.database);
+  append_credentials(out, url);
+  append_other_options(out, url);
+  return out;
+}
+
+std::string oracle_connection_string(const DatabaseUrl& url) {
+  if (std::string dsn = dsn_connection_string(url); !dsn.empty()) return dsn;
+  const bool ipv6 = url.host.find(':') != std::string::npos;
+  std::string address = ipv6 ? "[" + url.host + "]" : url.host;
+  if (!url.port.empty()) address += ":" + url.port;
+  if (!url.database.empty()) address += "/" + url.database;
+  std::string out;
+  append_driver(out, url.option("driver").value_or(kDefaultOracleDriver));
+  append(out, "DBQ", address);
+  append_credentials(out, url);
+  append_other_options(out, url);
+  return out;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Builds the ODBC connection strings of the SQL Server and Oracle paths from a parsed URL.
+// Stateless.
+#include <string>
+#include <string_view>
+
+#include "db/access/DatabaseUrl.h"
+
+inline constexpr const char* kDefaultSqlServerDriver = "ODBC Driver 18 for SQL Server";
+inline constexpr const char* kDefaultOracleDriver = "Oracle 21 ODBC driver";
+
+// A value as it may stand after "KEY=": as it is when nothing in it could end it or open a brace, otherwise
+// in braces with every '}' doubled. Either way no value can add or change a keyword. (Several drivers,
+// psqlODBC and the SQLite driver among them, take most braced values literally, braces included.)
+std::string odbc_value(std::string_view value);
+
+// user:password@name (no port, no database) names a DSN: "DSN=name;UID=user;PWD=password".
+// Otherwise "DRIVER={driver};SERVER=host,port;DATABASE=database;UID=user;PWD=password"; ?driver= names
+// the driver (default kDefaultSqlServerDriver) and every other option is appended as "Name=value".
+// Throws DatabaseError for an option name that is not a plain keyword and for ?driver= with a DSN.
+std::string sqlserver_connection_string(const DatabaseUrl& url);
+
+// The same DSN form; otherwise "DRIVER={driver};DBQ=host:port/service;UID=user;PWD=password" with the
+// URL's database as the service name (default driver kDefaultOracleDriver).
+std::string oracle_connection_string(const DatabaseUrl& url);

@@ -1,0 +1,192 @@
+#include "db/access/PostgresConnection.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+#include "common/text.h"
+#include "db/access/CatalogRows.h"
+
+namespace {
+
+constexpr const char* kClosed = "a conexão com o banco de dados já foi fechada";
+
+struct ResultDeleter {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// libpq wants null-terminated texts; the values are views, so they are copied once per call.
+class TextParameters {
+ public:
+  explicit TextParameters(std::span<const Value> values) {
+    texts_.reserve(values.size());
+    for (const Value& value : values) texts_.emplace_back(value ? std::string(*value) : std::string());
+    for (size_t i = 0; i < values.size(); ++i) pointers_.push_back(values[i] ? texts_[i].c_str() : nullptr);
+  }
+  int count() const { return static_cast<int>(pointers_.size()); }
+  const char* const* values() const { return pointers_.empty() ? nullptr : pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<const char*> pointers_;
+};
+
+// Accepts a result that finished a command or returned rows; throws with the server's message otherwise.
+Result checked(PGconn* conn, PGresult* raw) {
+  Result result(raw);
+  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw_pq_error(conn, result.get());
+  return result;
+}
+
+std::vector<TextRow> rows_of(const PGresult* result) {
+  const int row_count = PQntuples(result), column_count = PQnfields(result);
+  std::vector<TextRow> rows(static_cast<size_t>(row_count));
+  for (int r = 0; r < row_count; ++r) {
+    TextRow& row = rows[static_cast<size_t>(r)];
+    row.reserve(static_cast<size_t>(column_count));
+    for (int c = 0; c < column_count; ++c) {
+      if (PQgetisnull(result, r, c))
+        row.emplace_back(std::nullopt);
+      else
+        row.emplace_back(std::string(PQgetvalue(result, r, c), static_cast<size_t>(PQgetlength(result, r, c))));
+    }
+  }
+  return rows;
+}
+
+class PostgresPreparedStatement : public PreparedStatement {
+ public:
+  // REQUIRES: the connection outlives the statement.
+  PostgresPreparedStatement(PGconn* conn, std::string name, const std::string& sql, size_t parameter_count)
+      : conn_(conn), name_(std::move(name)), parameter_count_(parameter_count) {
+    checked(conn_, PQprepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr));
+  }
+  ~PostgresPreparedStatement() override {
+    // Best effort: inside a failed transaction the server refuses this too, and the session's end frees it.
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_INERROR)
+      PQclear(PQexec(conn_, ("DEALLOCATE \"" + name_ + "\"").c_str()));
+  }
+  PostgresPreparedStatement(const PostgresPreparedStatement&) = delete;
+  PostgresPreparedStatement& operator=(const PostgresPreparedStatement&) = delete;
+
+  void execute(std::span<const Value> values) override {
+    if (values.size() != parameter_count_)
+      throw DatabaseError("o comando espera " + std::to_string(parameter_count_) + " parâmetros e recebeu " +
+                          std::to_string(values.size()));
+    const TextParameters params(values);
+    checked(conn_, PQexecPrepared(conn_, name_.c_str(), params.count(), params.values(), nullptr, nullptr, 0));
+  }
+
+ private:
+  PGconn* conn_;
+  std::string name_;
+  size_t parameter_count_;
+};
+
+// The URL's parts as libpq connection keywords; the options come first so that our client_encoding wins.
+class ConnectionKeywords {
+ public:
+  explicit ConnectionKeywords(const DatabaseUrl& url) {
+    for (const auto& [name, value] : url.options) add(name, value);
+    add("host", url.host);
+    add("port", url.port);
+    add("user", url.user.value_or(""));
+    add("password", url.password.value_or(""));
+    add("dbname", url.database);
+    add("client_encoding", "UTF8");
+    for (const auto& [name, value] : entries_) {
+      keywords_.push_back(name.c_str());
+      values_.push_back(value.c_str());
+    }
+    keywords_.push_back(nullptr);
+    values_.push_back(nullptr);
+  }
+  const char* const* keywords() const { return keywords_.data(); }
+  const char* const* values() const { return values_.data(); }
+
+ private:
+  void add(const std::string& name, const std::string& value) {
+    if (!value.empty()) entries_.emplace_back(name, value);
+  }
+  std::vector<std::pair<std::string, std::string>> entries_;
+  std::vector<const char*> keywords_, values_;
+};
+
+}  // namespace
+
+void throw_pq_error(PGconn* conn, const PGresult* result) {
+  const char* message = result ? PQresultErrorMessage(result) : nullptr;
+  if (!message || !*message) message = conn ? PQerrorMessage(conn) : "sem memória para conectar ao PostgreSQL";
+  throw DatabaseError(std::string(text::trim(message)));
+}
+
+PostgresConnection::PostgresConnection(const DatabaseUrl& url) {
+  const ConnectionKeywords keywords(url);
+  // expand_dbname = 0: the database name is a name, never a second connection string.
+  conn_ = PQconnectdbParams(keywords.keywords(), keywords.values(), 0);
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    const DatabaseError error(conn_ ? std::string(text::trim(PQerrorMessage(conn_)))
+                                    : std::string("sem memória para conectar ao PostgreSQL"));
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw error;
+  }
+}
+
+PostgresConnection::~PostgresConnection() { close(); }
+
+PGconn* PostgresConnection::handle() const {
+  if (!conn_) throw DatabaseError(kClosed);
+  return conn_;
+}
+
+std::vector<TextRow> PostgresConnection::query(const std::string& sql, std::span<const Value> params) {
+  const TextParameters values(params);
+  // Null parameter types: the server infers each parameter's type from its use, as for an untyped literal.
+  const Result result =
+      checked(handle(), PQexecParams(conn_, sql.c_str(), values.count(), nullptr, values.values(), nullptr,
+                                     nullptr, 0));
+  return rows_of(result.get());
+}
+
+void PostgresConnection::execute(const std::string& sql) { checked(handle(), PQexec(conn_, sql.c_str())); }
+
+std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string& sql, size_t parameter_count) {
+  std::string name = "mmb_insert_" + std::to_string(++statements_prepared_);
+  return std::make_unique<PostgresPreparedStatement>(handle(), std::move(name), sql, parameter_count);
+}
+
+void PostgresConnection::begin() { execute("BEGIN"); }
+
+void PostgresConnection::commit() {
+  const Result result = checked(handle(), PQexec(conn_, "COMMIT"));
+  if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
+    throw DatabaseError(
+        "o PostgreSQL desfez a transação em vez de confirmá-la (um comando dentro dela falhou); nada foi gravado");
+}
+
+void PostgresConnection::rollback() { execute("ROLLBACK"); }
+
+void PostgresConnection::close() {
+  if (conn_) PQfinish(conn_);
+  conn_ = nullptr;
+}
+
+std::optional<SavepointSql> PostgresConnection::row_savepoint() const {
+  return SavepointSql{"SAVEPOINT mmb_row", "ROLLBACK TO SAVEPOINT mmb_row", "RELEASE SAVEPOINT mmb_row"};
+}
+
+TableStructure PostgresConnection::read_structure() {
+  // One row per column (or one row with null column for a table without columns), tables in the byte order
+  // of their names (the catalog has no order of its own), columns by their position.
+  constexpr const char* kCatalogQuery = R"(
+SELECT c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod)
+FROM pg_catalog.pg_class c
+JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
+WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p')
+ORDER BY c.relname COLLATE "C", a.attnum)";
+  return structure_from_catalog_rows(query(kCatalogQuery));
+}

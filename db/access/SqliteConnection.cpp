@@ -1,0 +1,143 @@
+#include "db/access/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+#include "common/text.h"
+#include "db/Identifiers.h"
+
+namespace {
+
+constexpr const char* kClosed = "a conexão com o banco de dados já foi fechada";
+
+// One prepared statement; finalised on every path.
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+      throw_sqlite_error(db);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void bind(std::span<const Value> values) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(stmt_))
+      throw DatabaseError("o comando espera " + std::to_string(sqlite3_bind_parameter_count(stmt_)) +
+                          " parâmetros e recebeu " + std::to_string(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int index = static_cast<int>(i) + 1;
+      const int rc = values[i] ? sqlite3_bind_text64(stmt_, index, values[i]->data(), values[i]->size(),
+                                                     SQLITE_STATIC, SQLITE_UTF8)
+                               : sqlite3_bind_null(stmt_, index);
+      if (rc != SQLITE_OK) throw_sqlite_error(db_);
+    }
+  }
+
+  // Steps to the end, collecting the rows as text.
+  std::vector<TextRow> run() {
+    std::vector<TextRow> rows;
+    for (;;) {
+      const int rc = sqlite3_step(stmt_);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) throw_sqlite_error(db_);
+      rows.push_back(current_row());
+    }
+    return rows;
+  }
+
+ private:
+  TextRow current_row() const {
+    const int columns = sqlite3_column_count(stmt_);
+    TextRow row;
+    row.reserve(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+      if (sqlite3_column_type(stmt_, c) == SQLITE_NULL) {
+        row.emplace_back(std::nullopt);
+        continue;
+      }
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+      row.emplace_back(std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, c))));
+    }
+    return row;
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqlitePreparedStatement : public PreparedStatement {
+ public:
+  SqlitePreparedStatement(sqlite3* db, const std::string& sql) : statement_(db, sql) {}
+  void execute(std::span<const Value> values) override {
+    statement_.bind(values);
+    statement_.run();
+  }
+
+ private:
+  Statement statement_;
+};
+
+}  // namespace
+
+void throw_sqlite_error(sqlite3* db) {
+  throw DatabaseError(text::fold_lines(db ? sqlite3_errmsg(db) : "sem memória para abrir o SQLite"));
+}
+
+SqliteConnection::SqliteConnection(const std::string& path) {
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    const DatabaseError error(text::fold_lines(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw error;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+}
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+sqlite3* SqliteConnection::handle() const {
+  if (!db_) throw DatabaseError(kClosed);
+  return db_;
+}
+
+std::vector<TextRow> SqliteConnection::query(const std::string& sql, std::span<const Value> params) {
+  Statement statement(handle(), sql);
+  statement.bind(params);
+  return statement.run();
+}
+
+void SqliteConnection::execute(const std::string& sql) {
+  if (sqlite3_exec(handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw_sqlite_error(db_);
+}
+
+std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const std::string& sql, size_t parameter_count) {
+  auto statement = std::make_unique<SqlitePreparedStatement>(handle(), sql);
+  (void)parameter_count;  // SQLite counts the parameters itself and checks them at every execute
+  return statement;
+}
+
+void SqliteConnection::begin() { execute("BEGIN"); }
+void SqliteConnection::commit() { execute("COMMIT"); }
+void SqliteConnection::rollback() { execute("ROLLBACK"); }
+
+void SqliteConnection::close() {
+  // sqlite3_close_v2 defers the close until the last statement of the handle is finalised.
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+TableStructure SqliteConnection::read_structure() {
+  TableStructure structure;
+  for (const TextRow& table : query("SELECT name FROM sqlite_master WHERE type='table'")) {
+    const std::string name = table.at(0).value_or("");
+    std::vector<Column> columns;
+    // table_info gives: cid, name, type, notnull, dflt_value, pk
+    for (const TextRow& column : query("PRAGMA table_info(" + quote_identifier("SQLite", name) + ")"))
+      columns.push_back({column.at(1).value_or(""), column.at(2).value_or("")});
+    structure.add_table(name, std::move(columns));
+  }
+  return structure;
+}

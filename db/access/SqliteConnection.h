@@ -1,0 +1,38 @@
+#pragma once
+// A Connection to one SQLite database file through the SQLite C library; text is UTF-8 throughout.
+// Owns its sqlite3 handle (opened at construction, closed at close() or destruction); copy deleted.
+#include <memory>
+#include <string>
+
+#include "db/access/Connection.h"
+
+struct sqlite3;
+
+// Throws DatabaseError with SQLite's own message for the handle's last failure.
+[[noreturn]] void throw_sqlite_error(sqlite3* db);
+
+class SqliteConnection : public Connection {
+ public:
+  // Opens the file at `path` for reading and writing, creating an empty database where no file exists.
+  // Throws DatabaseError when the file cannot be opened.
+  explicit SqliteConnection(const std::string& path);
+  ~SqliteConnection() override;
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  std::vector<TextRow> query(const std::string& sql, std::span<const Value> params = {}) override;
+  void execute(const std::string& sql) override;
+  std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
+  void begin() override;
+  void commit() override;
+  void rollback() override;
+  void close() override;
+  // The tables of sqlite_master in its order, each with PRAGMA table_info's names and declared types.
+  TableStructure read_structure() override;
+
+  // REQUIRES: not closed.
+  sqlite3* handle() const;
+
+ private:
+  sqlite3* db_ = nullptr;
+};

@@ -1,0 +1,110 @@
+// Structure reading on SQLite files: names that need quoting, declared types, what counts as a table, and
+// the failures that reach the error box.
+#include <gtest/gtest.h>
+
+#include "db/DatabaseInspector.h"
+#include "db/access/SqliteConnection.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using Columns = std::vector<Column>;
+
+void run_sql(const std::filesystem::path& file, const std::string& sql) { SqliteConnection(file.string()).execute(sql); }
+
+std::vector<std::pair<std::string, Columns>> entries(const TableStructure& structure) {
+  return {structure.begin(), structure.end()};
+}
+
+TEST(SqliteStructure, ReadsTablesInCatalogOrderWithQuotedNamesAndDeclaredTypes) {
+  TempDir dir;
+  const auto file = dir / "base.db";
+  run_sql(file, R"(
+    CREATE TABLE "clientes ""vip"" ção" (id INTEGER PRIMARY KEY AUTOINCREMENT, "nome completo" VARCHAR(50),
+                                         preço NUMERIC(10,2), nota TEXT, livre);
+    CREATE TABLE "it's [x]" ("a""b" INTEGER);
+    CREATE VIEW visão AS SELECT 1 AS um;
+    CREATE INDEX idx ON "it's [x]" ("a""b");
+  )");
+  RecordingMessages messages;
+  DatabaseInspector inspector(file.string(), messages);
+  EXPECT_EQ(inspector.db_type, "SQLite");
+  const TableStructure structure = inspector.get_table_structure();
+  const std::vector<std::pair<std::string, Columns>> expected = {
+      {"clientes \"vip\" ção",
+       {{"id", "INTEGER"}, {"nome completo", "VARCHAR(50)"}, {"preço", "NUMERIC(10,2)"}, {"nota", "TEXT"},
+        {"livre", ""}}},
+      {"sqlite_sequence", {{"name", ""}, {"seq", ""}}},
+      {"it's [x]", {{"a\"b", "INTEGER"}}},
+  };
+  EXPECT_EQ(entries(structure), expected);
+  EXPECT_EQ(entries(inspector.tables()), expected);
+  EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST(SqliteStructure, EmptyDatabaseGivesEmptyStructureWithoutABox) {
+  TempDir dir;
+  run_sql(dir / "vazio.db", "PRAGMA user_version = 1");
+  RecordingMessages messages;
+  EXPECT_TRUE(DatabaseInspector((dir / "vazio.db").string(), messages).get_table_structure().empty());
+  EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST(SqliteStructure, MissingFileInAnExistingFolderIsCreatedEmpty) {
+  TempDir dir;
+  const auto file = dir / "novo.sqlite3";
+  RecordingMessages messages;
+  EXPECT_TRUE(DatabaseInspector(file.string(), messages).get_table_structure().empty());
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+struct FailureCase {
+  const char* name;
+  const char* path;  // inside the scratch folder
+  const char* message;
+};
+
+class SqliteStructureFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(SqliteStructureFailure, ShowsTheEngineMessageAndReturnsEmpty) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "pasta");
+  write_file(dir / "texto.db", "isto não é um banco de dados SQLite, só texto comum com mais de cem bytes para "
+                               "que o SQLite leia um cabeçalho inteiro e o recuse.\n");
+  RecordingMessages messages;
+  DatabaseInspector inspector((dir / GetParam().path).string(), messages);
+  EXPECT_EQ(inspector.db_type, "SQLite");
+  EXPECT_TRUE(inspector.get_table_structure().empty());
+  EXPECT_TRUE(inspector.tables().empty());
+  const std::vector<RecordedBox> expected = {
+      {"Erro", std::string("Erro ao acessar o banco de dados: ") + GetParam().message}};
+  EXPECT_EQ(messages.boxes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqliteStructureFailure,
+                         testing::Values(FailureCase{"Folder", "pasta", "unable to open database file"},
+                                         FailureCase{"MissingFolder", "nao_existe/base.db",
+                                                     "unable to open database file"},
+                                         FailureCase{"NotADatabase", "texto.db", "file is not a database"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteStructure, SqliteUrlOfTheOracleKindIsReadSilentlyByTheGenericReader) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "oracle");
+  const auto file = dir / "oracle" / "base";
+  run_sql(file, "CREATE TABLE t (a VARCHAR(5))");
+  RecordingMessages messages;
+  DatabaseInspector inspector("sqlite:///" + file.string(), messages);
+  EXPECT_EQ(inspector.db_type, "Oracle");
+  const std::vector<std::pair<std::string, Columns>> expected = {{"t", {{"a", "VARCHAR(5)"}}}};
+  EXPECT_EQ(entries(inspector.get_table_structure()), expected);
+
+  DatabaseInspector failing("sqlite:///" + (dir / "oracle" / "falta" / "base").string(), messages);
+  EXPECT_EQ(failing.db_type, "Oracle");
+  EXPECT_TRUE(failing.get_table_structure().empty());
+  EXPECT_TRUE(messages.boxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "db/access/DatabaseUrl.h"
+
+#include <gtest/gtest.h>
+
+#include "db/access/Connection.h"
+
+namespace {
+
+struct UrlCase {
+  const char* text;
+  const char* scheme;
+  std::optional<std::string> user, password;
+  const char* host;
+  const char* port;
+  const char* database;
+  std::vector<std::pair<std::string, std::string>> options;
+};
+
+class DatabaseUrlParse : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(DatabaseUrlParse, SplitsEveryPart) {
+  const UrlCase& c = GetParam();
+  const DatabaseUrl url = DatabaseUrl::parse(c.text);
+  EXPECT_EQ(url.scheme, c.scheme);
+  EXPECT_EQ(url.user, c.user);
+  EXPECT_EQ(url.password, c.password);
+  EXPECT_EQ(url.host, c.host);
+  EXPECT_EQ(url.port, c.port);
+  EXPECT_EQ(url.database, c.database);
+  EXPECT_EQ(url.options, c.options);
+}
+
+const std::optional<std::string> kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseUrlParse,
+    testing::Values(
+        UrlCase{"postgresql://ana:s3nha@db.example:5432/vendas", "postgresql", "ana", "s3nha", "db.example", "5432",
+                "vendas", {}},
+        // Reserved characters percent-encoded in user and password; the scheme is folded to lower case.
+        UrlCase{"MySQL://jo%40o:a%23b%3Ac%2Fd%25@host/db", "mysql", "jo@o", "a#b:c/d%", "host", "", "db", {}},
+        // An unencoded '@' and '/' in the password: the user part ends at the last '@' before the path.
+        UrlCase{"postgresql://u:p@ss/w@h:1/d", "postgresql", "u", "p@ss/w", "h", "1", "d", {}},
+        UrlCase{"postgresql://u@h", "postgresql", "u", kNone, "h", "", "", {}},
+        UrlCase{"postgresql://u:@h/", "postgresql", "u", "", "h", "", "", {}},
+        UrlCase{"postgresql://h:5432", "postgresql", kNone, kNone, "h", "5432", "", {}},
+        UrlCase{"postgresql://[::1]:5433/db", "postgresql", kNone, kNone, "::1", "5433", "db", {}},
+        UrlCase{"postgresql://u:p@[fe80::1%25eth0]/db", "postgresql", "u", "p", "fe80::1%eth0", "", "db", {}},
+        // Options: '+' and %XX decoded in names and values, empty pairs skipped, order kept.
+        UrlCase{"mssql+odbc://sa:x@srv:1433/base?driver=ODBC+Driver+18+for+SQL+Server&Encrypt=no&&App=a%26b",
+                "mssql+odbc", "sa", "x", "srv", "1433", "base",
+                {{"driver", "ODBC Driver 18 for SQL Server"}, {"Encrypt", "no"}, {"App", "a&b"}}},
+        UrlCase{"mssql+odbc://u:p@meu_dsn", "mssql+odbc", "u", "p", "meu_dsn", "", "", {}},
+        // sqlite:///relative and sqlite:////absolute
+        UrlCase{"sqlite:///dados/sql.db", "sqlite", kNone, kNone, "", "", "dados/sql.db", {}},
+        UrlCase{"sqlite:////tmp/a%20b.db", "sqlite", kNone, kNone, "", "", "/tmp/a b.db", {}},
+        UrlCase{"oracle://scott:tiger@orcl", "oracle", "scott", "tiger", "orcl", "", "", {}}));
+
+TEST(DatabaseUrl, RefusesMalformedTexts) {
+  for (const char* text : {"user:pass@host/db",             // no scheme
+                           "://host",                        // empty scheme
+                           "1pg://host",                     // a scheme starts with a letter
+                           "postgresql://h:54x2/db",         // port not a number
+                           "postgresql://h:70000/db",        // port out of range
+                           "postgresql://h:/db",             // empty port
+                           "postgresql://fe80::1/db",        // IPv6 without brackets
+                           "postgresql://[::1/db",           // unclosed bracket
+                           "postgresql://[::1]x/db",         // text after the bracket
+                           "postgresql://u:p%2@h/db",        // short escape
+                           "postgresql://u:p%zz@h/db",       // bad escape
+                           "postgresql://h/db?sslmode"}) {   // option without '='
+    EXPECT_THROW(DatabaseUrl::parse(text), DatabaseError) << text;
+  }
+}
+
+TEST(DatabaseUrl, ErrorNamesTheProblemInPortuguese) {
+  try {
+    DatabaseUrl::parse("postgresql://h:porta/db");
+    FAIL() << "no exception";
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "URL de banco de dados inválida: porta \"porta\"");
+  }
+}
+
+TEST(DatabaseUrl, OptionLookupIgnoresCase) {
+  const DatabaseUrl url = DatabaseUrl::parse("mssql+odbc://h/db?Driver=A&driver=B");
+  EXPECT_EQ(url.option("DRIVER"), "A");
+  EXPECT_EQ(url.option("encrypt"), std::nullopt);
+}
+
+TEST(DatabaseUrl, StartsWithScheme) {
+  EXPECT_TRUE(starts_with_scheme("postgresql://x"));
+  EXPECT_TRUE(starts_with_scheme("mssql+odbc://x"));
+  EXPECT_TRUE(starts_with_scheme("sqlite:///x"));
+  EXPECT_FALSE(starts_with_scheme("user:pass@host:5432/db"));
+  EXPECT_FALSE(starts_with_scheme("dados/sql.db"));
+  EXPECT_FALSE(starts_with_scheme("C:\\dados\\x://y"));
+  EXPECT_FALSE(starts_with_scheme("://x"));
+}
+
+}  // namespace

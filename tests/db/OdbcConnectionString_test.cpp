@@ -1,0 +1,75 @@
+#include "db/access/OdbcConnectionString.h"
+
+#include <gtest/gtest.h>
+
+#include "db/access/Connection.h"
+
+namespace {
+
+struct StringCase {
+  const char* url;
+  const char* sqlserver;
+  const char* oracle;
+};
+
+class OdbcConnectionStrings : public testing::TestWithParam<StringCase> {};
+
+TEST_P(OdbcConnectionStrings, BuildsTheDriverString) {
+  const DatabaseUrl url = DatabaseUrl::parse(GetParam().url);
+  EXPECT_EQ(sqlserver_connection_string(url), GetParam().sqlserver);
+  EXPECT_EQ(oracle_connection_string(url), GetParam().oracle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OdbcConnectionStrings,
+    testing::Values(
+        StringCase{"x://sa:senha@srv:1433/vendas",
+                   "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv,1433;DATABASE=vendas;UID=sa;PWD=senha",
+                   "DRIVER={Oracle 21 ODBC driver};DBQ=srv:1433/vendas;UID=sa;PWD=senha"},
+        // No port and no database: a DSN.
+        StringCase{"x://sa:senha@meu_dsn", "DSN=meu_dsn;UID=sa;PWD=senha", "DSN=meu_dsn;UID=sa;PWD=senha"},
+        StringCase{"x://meu_dsn", "DSN=meu_dsn", "DSN=meu_dsn"},
+        // A database without a port is a server; a port without a database too.
+        StringCase{"x://u@srv/db", "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv;DATABASE=db;UID=u",
+                   "DRIVER={Oracle 21 ODBC driver};DBQ=srv/db;UID=u"},
+        StringCase{"x://srv:1", "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv,1",
+                   "DRIVER={Oracle 21 ODBC driver};DBQ=srv:1"},
+        // ?driver= replaces the default; other options follow as Name=value.
+        StringCase{"x://u:p@srv/db?driver=FreeTDS&TDS_Version=7.4&Encrypt=no",
+                   "DRIVER={FreeTDS};SERVER=srv;DATABASE=db;UID=u;PWD=p;TDS_Version=7.4;Encrypt=no",
+                   "DRIVER={FreeTDS};DBQ=srv/db;UID=u;PWD=p;TDS_Version=7.4;Encrypt=no"},
+        // Values that could end the value or open a brace go in braces with '}' doubled, so nothing in the
+        // text can add a keyword: a password "a;DRIVER={x}", a database " b=c", an option "};UID=root".
+        StringCase{"x://u:a%3BDRIVER%3D%7Bx%7D@srv/%20b%3Dc?App=%7D%3BUID%3Droot",
+                   "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv;DATABASE={ b=c};UID=u;PWD={a;DRIVER={x}}};"
+                   "App={}};UID=root}",
+                   "DRIVER={Oracle 21 ODBC driver};DBQ={srv/ b=c};UID=u;PWD={a;DRIVER={x}}};App={}};UID=root}"},
+        StringCase{"x://u:p@srv/db?driver=My%7DDriver", "DRIVER={My}}Driver};SERVER=srv;DATABASE=db;UID=u;PWD=p",
+                   "DRIVER={My}}Driver};DBQ=srv/db;UID=u;PWD=p"},
+        StringCase{"x://[::1]:1521/orcl", "DRIVER={ODBC Driver 18 for SQL Server};SERVER=::1,1521;DATABASE=orcl",
+                   "DRIVER={Oracle 21 ODBC driver};DBQ=[::1]:1521/orcl"}));
+
+TEST(OdbcConnectionString, OdbcValueBracesOnlyWhatNeedsIt) {
+  EXPECT_EQ(odbc_value("plain value"), "plain value");
+  EXPECT_EQ(odbc_value(""), "");
+  EXPECT_EQ(odbc_value("a;b"), "{a;b}");
+  EXPECT_EQ(odbc_value("}"), "{}}}");
+  EXPECT_EQ(odbc_value("{x"), "{{x}");
+  EXPECT_EQ(odbc_value(" lead"), "{ lead}");
+  EXPECT_EQ(odbc_value("trail "), "{trail }");
+  EXPECT_EQ(odbc_value("k=v"), "{k=v}");
+}
+
+TEST(OdbcConnectionString, RefusesWhatCouldChangeTheKeywords) {
+  for (const char* text : {"x://srv/db?a%3Bb=1",        // an option name with ';'
+                           "x://srv/db?%7BUID%7D=1",    // an option name with braces
+                           "x://srv/db?a%3Db=1",        // an option name with '='
+                           "x://u:p@dsn?driver=Other",  // a DSN already names its driver
+                           "x://"}) {                   // neither server nor DSN
+    const DatabaseUrl url = DatabaseUrl::parse(text);
+    EXPECT_THROW(sqlserver_connection_string(url), DatabaseError) << text;
+    EXPECT_THROW(oracle_connection_string(url), DatabaseError) << text;
+  }
+}
+
+}  // namespace
