@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -17,17 +18,19 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;
 // Every OLE2 compound file, such as an Excel 97-2003 workbook or a password-protected XLSX, starts so.
 constexpr std::array<unsigned char, 8> kCompoundFileSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// A zip archive starts with a local file header.
+constexpr std::array<unsigned char, 4> kZipSignature = {'P', 'K', 0x03, 0x04};
 
 struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-bool is_compound_file(const std::string& path) {
+bool starts_with_bytes(const std::string& path, const unsigned char* signature, size_t size) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, 8> head{};
-  if (!in.read(head.data(), head.size())) return false;
-  return std::memcmp(head.data(), kCompoundFileSignature.data(), head.size()) == 0;
+  if (size > head.size() || !in.read(head.data(), static_cast<std::streamsize>(size))) return false;
+  return std::memcmp(head.data(), signature, size) == 0;
 }
 
 std::string zip_error_text(int code) {
@@ -40,6 +43,8 @@ std::string zip_error_text(int code) {
 
 // The system's reason is clearer than libzip's, so a file that cannot be opened is reported from here.
 void check_readable(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) throw XlsxError(path + " é uma pasta, não um arquivo");
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (file) return;
@@ -51,9 +56,12 @@ void check_readable(const std::string& path) {
 [[noreturn]] void throw_open_error(const std::string& path, int code) {
   switch (code) {
     case ZIP_ER_NOZIP:
-      if (is_compound_file(path))
+      if (starts_with_bytes(path, kCompoundFileSignature.data(), kCompoundFileSignature.size()))
         throw XlsxError("o arquivo está no formato binário antigo do Excel (.xls) ou protegido por senha; "
                         "salve-o como pasta de trabalho do Excel (.xlsx) sem senha");
+      if (starts_with_bytes(path, kZipSignature.data(), kZipSignature.size()))
+        throw XlsxError("o arquivo ZIP está incompleto ou danificado (falta o diretório central); "
+                        "copie-o de novo ou salve-o outra vez");
       throw XlsxError("o arquivo não é uma pasta de trabalho do Excel (.xlsx): não é um arquivo ZIP");
     case ZIP_ER_INCONS:
       throw XlsxError("o arquivo ZIP está danificado (" + zip_error_text(code) + ")");

@@ -1,0 +1,488 @@
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/FileImporter.h"
+#include "files/XlsxArchive.h"
+#include "tests/support/RecordingMessages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Cells = std::vector<std::vector<std::optional<std::string>>>;
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+const std::optional<std::string> kNull;
+constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "xlsx_test_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+struct Read {
+  std::vector<std::string> headers;
+  Cells rows;
+  std::vector<RecordedBox> boxes;
+};
+
+Read read(const std::string& path) {
+  RecordingMessages messages;
+  FileContents contents = FileImporter::read_excel(path, messages);
+  Read out{contents.headers, {}, messages.boxes};
+  if (!contents.rows) throw std::runtime_error("read_excel returned null rows");
+  for (size_t i = 0; i < contents.rows->size(); ++i) {
+    const Rows::Row row = (*contents.rows)[i];
+    std::vector<std::optional<std::string>> cells;
+    for (size_t k = 0; k < row.size(); ++k) {
+      const auto cell = row[k];
+      cells.push_back(cell ? std::optional<std::string>(std::string(*cell)) : std::nullopt);
+    }
+    out.rows.push_back(cells);
+  }
+  return out;
+}
+
+void write_zip(const std::string& path, const Parts& parts) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  for (const auto& [name, data] : parts) {
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::string xml(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body; }
+
+std::string sheet(const std::string& rows) {
+  return xml(std::string("<worksheet xmlns=\"") + kMain + "\"><dimension ref=\"A1\"/><sheetData>" + rows +
+             "</sheetData></worksheet>");
+}
+
+std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipTypes + "/" + type + "\" Target=\"" + target + "\"/>";
+}
+
+std::string relationships(const std::string& body) {
+  return xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
+             "</Relationships>");
+}
+
+// A workbook of one sheet, with optional shared strings, styles and workbook properties.
+struct HandWorkbook {
+  std::string sheet_xml;
+  std::string shared_strings;  // the <si> items, or empty for no shared string part
+  std::string styles;          // the styleSheet's children, or empty for no styles part
+  bool date1904 = false;
+
+  Parts parts() const {
+    std::string book_relationships = relationship("rId1", "worksheet", "worksheets/sheet1.xml");
+    Parts parts = {
+        {"[Content_Types].xml", xml("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")},
+        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+        {"xl/workbook.xml",
+         xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes + "\">" +
+             (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+             "<sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
+        {"xl/worksheets/sheet1.xml", sheet_xml},
+    };
+    if (!shared_strings.empty()) {
+      book_relationships += relationship("rId2", "sharedStrings", "sharedStrings.xml");
+      parts.push_back({"xl/sharedStrings.xml", xml(std::string("<sst xmlns=\"") + kMain + "\">" + shared_strings + "</sst>")});
+    }
+    if (!styles.empty()) {
+      book_relationships += relationship("rId3", "styles", "styles.xml");
+      parts.push_back({"xl/styles.xml", xml(std::string("<styleSheet xmlns=\"") + kMain + "\">" + styles + "</styleSheet>")});
+    }
+    parts.push_back({"xl/_rels/workbook.xml.rels", relationships(book_relationships)});
+    return parts;
+  }
+};
+
+std::string inline_text(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + text + "</t></is></c>";
+}
+std::string number(const std::string& ref, const std::string& v, int style = 0) {
+  return "<c r=\"" + ref + "\"" + (style ? " s=\"" + std::to_string(style) + "\"" : "") + "><v>" + v + "</v></c>";
+}
+
+class XlsxReader : public ::testing::Test {
+ protected:
+  Read read_hand(const HandWorkbook& book) {
+    const std::string path = folder_.file("hand.xlsx");
+    write_zip(path, book.parts());
+    return read(path);
+  }
+  Read read_sheet(const std::string& rows) { return read_hand(HandWorkbook{sheet(rows), "", "", false}); }
+
+  TempFolder folder_;
+};
+
+// ---- Workbooks written by libxlsxwriter
+
+TEST_F(XlsxReader, ValuesOfAWrittenWorkbook) {
+  const std::string path = folder_.file("values.xlsx");
+  lxw_workbook* book = workbook_new(path.c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(book, "Valores");
+  lxw_format* date = workbook_add_format(book);
+  format_set_num_format(date, "dd/mm/yyyy");
+  lxw_format* date_time = workbook_add_format(book);
+  format_set_num_format(date_time, "yyyy-mm-dd hh:mm:ss");
+  lxw_format* time = workbook_add_format(book);
+  format_set_num_format(time, "hh:mm");
+  lxw_format* elapsed = workbook_add_format(book);
+  format_set_num_format(elapsed, "[h]:mm");
+  const char* headers[] = {" Texto ", "Inteiro", "Real", "Meio", "Data", "DataHora", "Hora", "Logico", "Formula", "Duracao"};
+  for (int c = 0; c < 10; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), headers[c], nullptr);
+  worksheet_write_number(ws, 0, 10, 42, nullptr);
+  worksheet_write_string(ws, 1, 0, "007", nullptr);
+  worksheet_write_number(ws, 1, 1, 42, nullptr);
+  worksheet_write_number(ws, 1, 2, 42.0, nullptr);
+  worksheet_write_number(ws, 1, 3, 3.5, nullptr);
+  lxw_datetime day = {2024, 3, 9, 0, 0, 0};
+  worksheet_write_datetime(ws, 1, 4, &day, date);
+  lxw_datetime moment = {2024, 3, 9, 13, 45, 30};
+  worksheet_write_datetime(ws, 1, 5, &moment, date_time);
+  lxw_datetime clock = {0, 0, 0, 7, 30, 0};
+  worksheet_write_datetime(ws, 1, 6, &clock, time);
+  worksheet_write_boolean(ws, 1, 7, 1, nullptr);
+  worksheet_write_formula_num(ws, 1, 8, "=2+3", nullptr, 5);
+  worksheet_write_number(ws, 1, 9, 1.5, elapsed);
+  worksheet_write_string(ws, 1, 10, "x", nullptr);
+  worksheet_write_number(ws, 2, 2, -0.25, nullptr);
+  worksheet_write_boolean(ws, 2, 7, 0, nullptr);
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+  const Read r = read(path);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"Texto", "Inteiro", "Real", "Meio", "Data", "DataHora", "Hora", "Logico",
+                                                 "Formula", "Duracao", "42"}));
+  EXPECT_EQ(r.rows, (Cells{{"007", "42", "42", "3.5", "2024-03-09 00:00:00", "2024-03-09 13:45:30", "07:30:00", "True",
+                            "5", "1 day, 12:00:00", "x"},
+                           {kNull, kNull, "-0.25", kNull, kNull, kNull, kNull, "False", kNull, kNull, kNull}}));
+}
+
+TEST_F(XlsxReader, TheActiveSheetIsRead) {
+  const std::string path = folder_.file("two.xlsx");
+  lxw_workbook* book = workbook_new(path.c_str());
+  lxw_worksheet* first = workbook_add_worksheet(book, "Primeira");
+  lxw_worksheet* second = workbook_add_worksheet(book, "Segunda");
+  worksheet_write_string(first, 0, 0, "Errado", nullptr);
+  worksheet_write_string(first, 1, 0, "1", nullptr);
+  worksheet_write_string(second, 0, 0, "Certo", nullptr);
+  worksheet_write_number(second, 1, 0, 2, nullptr);
+  worksheet_activate(second);
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+  const Read r = read(path);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, std::vector<std::string>{"Certo"});
+  EXPECT_EQ(r.rows, (Cells{{"2"}}));
+}
+
+// ---- Hand-written workbooks, for what libxlsxwriter does not write
+
+TEST_F(XlsxReader, CellTypesAndStoredFormulaResults) {
+  HandWorkbook book;
+  book.shared_strings =
+      "<si><t>Compartilhado</t></si>"
+      "<si><r><t>東</t></r><r><rPr><b/></rPr><t>京</t></r><rPh sb=\"0\" eb=\"1\"><t>トウキョウ</t></rPh></si>"
+      "<si><t>a_x000D_b</t></si>";
+  book.sheet_xml = sheet(
+      "<row r=\"1\">" + inline_text("A1", "Nome") + number("B1", "7.0") + number("C1", "42") +
+      "<c r=\"D1\" t=\"s\"><v>0</v></c>" + inline_text("E1", "E") + inline_text("F1", "F") + inline_text("G1", "G") +
+      inline_text("H1", "H") + "</row>"
+      "<row r=\"2\">"
+      "<c r=\"A2\" t=\"inlineStr\"><is><r><t xml:space=\"preserve\">Olá </t></r><r><t>mundo</t></r></is></c>" +
+      number("B2", "7.0") +
+      "<c r=\"C2\" t=\"str\"><f>\"x\"&amp;A2</f><v> texto </v></c>"
+      "<c r=\"D2\" t=\"s\"><v>1</v></c>"
+      "<c r=\"E2\"><f>1/0</f></c>"
+      "<c r=\"F2\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"
+      "<c r=\"G2\" t=\"b\"><f>TRUE()</f><v>1</v></c>"
+      "<c r=\"H2\" t=\"s\"><v>2</v></c>"
+      "</row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>A1</f></c><c r=\"B3\"><v>1.5E-5</v></c><c r=\"C3\"><v>123456789012345678901</v></c>"
+      "<c r=\"D3\"><v>-17</v></c></row>");
+  const Read r = read_hand(book);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "7.0", "42", "Compartilhado", "E", "F", "G", "H"}));
+  EXPECT_EQ(r.rows, (Cells{{"Olá mundo", "7", "texto", "東京", kNull, "#N/A", "True", "a\rb"},
+                           {kNull, "1.5e-05", "123456789012345683968", "-17", kNull, kNull, kNull, kNull}}));
+}
+
+TEST_F(XlsxReader, CellsAndRowsWithoutReferencesFollowTheirOrder) {
+  const Read r = read_sheet(
+      "<row><c t=\"inlineStr\"><is><t>A</t></is></c><c t=\"inlineStr\"><is><t>B</t></is></c>"
+      "<c t=\"inlineStr\"><is><t>C</t></is></c><c t=\"inlineStr\"><is><t>D</t></is></c></row>"
+      "<row><c><v>1</v></c><c><v>2</v></c></row>"
+      "<row r=\"5\"><c r=\"B5\"><v>3</v></c><c><v>4</v></c></row>"
+      "<row><c r=\"D6\"><v>5</v></c></row>");
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(r.rows, (Cells{{"1", "2", kNull, kNull}, {kNull, "3", "4", kNull}, {kNull, kNull, kNull, "5"}}));
+}
+
+TEST_F(XlsxReader, CustomFormats1904DatesAndPrefixedElements) {
+  HandWorkbook book;
+  book.date1904 = true;
+  book.styles =
+      "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"dd&quot;/&quot;mm&quot;/&quot;yyyy&quot; às &quot;hh:mm\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"&quot;TRUE&quot;;&quot;TRUE&quot;;&quot;FALSE&quot;\"/>"
+      "<numFmt numFmtId=\"50\" formatCode=\"0.0\"/></numFmts>"
+      "<cellStyleXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellStyleXfs>"
+      "<cellXfs count=\"6\"><xf numFmtId=\"0\" xfId=\"1\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+      "<xf numFmtId=\"14\"/><xf numFmtId=\"50\"/><xf numFmtId=\"46\"/></cellXfs>"
+      "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"166\" formatCode=\"yyyy\"/></dxf></dxfs>";
+  book.sheet_xml = xml(std::string("<x:worksheet xmlns:x=\"") + kMain +
+                       "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>Data</x:t></x:is></x:c>"
+                       "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>Sim</x:t></x:is></x:c>"
+                       "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>Dia</x:t></x:is></x:c>"
+                       "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t>Real</x:t></x:is></x:c>"
+                       "<x:c r=\"E1\" t=\"inlineStr\"><x:is><x:t>Geral</x:t></x:is></x:c>"
+                       "<x:c r=\"F1\" t=\"inlineStr\"><x:is><x:t>Tempo</x:t></x:is></x:c></x:row>"
+                       "<x:row r=\"2\"><x:c r=\"A2\" s=\"1\"><x:v>43538.75</x:v></x:c><x:c r=\"B2\" s=\"2\"><x:v>1</x:v></x:c>"
+                       "<x:c r=\"C2\" s=\"3\"><x:v>0</x:v></x:c><x:c r=\"D2\" s=\"4\"><x:v>2.5</x:v></x:c>"
+                       "<x:c r=\"E2\"><x:v>45000</x:v></x:c><x:c r=\"F2\" s=\"5\"><x:v>2</x:v></x:c></x:row>"
+                       "</x:sheetData></x:worksheet>");
+  const Read r = read_hand(book);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.rows, (Cells{{"2023-03-15 18:00:00", "1", "1904-01-01 00:00:00", "2.5", "45000", "2 days, 0:00:00"}}));
+}
+
+TEST_F(XlsxReader, SheetFoundThroughRelationshipsNotByFileName) {
+  const std::string path = folder_.file("order.xlsx");
+  write_zip(path, {
+      {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "/xl/workbook.xml"))},
+      {"xl/workbook.xml",
+       xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+           "\"><bookViews><workbookView activeTab=\"1\"/><workbookView activeTab=\"0\"/></bookViews><sheets>"
+           "<sheet name=\"Capa\" sheetId=\"3\" r:id=\"rId7\"/><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/>"
+           "<sheet name=\"Resumo\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>")},
+      {"xl/_rels/workbook.xml.rels",
+       relationships(relationship("rId1", "worksheet", "worksheets/sheet3.xml") +
+                     relationship("rId2", "worksheet", "worksheets/sheet2.xml") +
+                     relationship("rId7", "worksheet", "/xl/worksheets/sheet1.xml"))},
+      {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + inline_text("A1", "Capa") + "</row>")},
+      {"xl/worksheets/sheet2.xml", sheet("<row r=\"1\">" + inline_text("A1", "Resumo") + "</row>")},
+      {"xl/worksheets/sheet3.xml", sheet("<row r=\"1\">" + inline_text("A1", "Dados") + "</row>")},
+  });
+  const Read r = read(path);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, std::vector<std::string>{"Dados"});
+}
+
+// ---- The shape of headers and rows
+
+TEST_F(XlsxReader, ColumnsRightOfTheLastHeaderAreNeverRead) {
+  const Read r = read_sheet(
+      "<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + inline_text("C1", "C") +
+      "<c r=\"D1\" s=\"0\"/></row>"
+      "<row r=\"2\">" + number("A2", "1") + number("B2", "2") + number("C2", "3") + number("D2", "4") + number("E2", "5") +
+      "</row>"
+      "<row r=\"3\">" + number("D3", "6") + number("E3", "NaN") + "</row>"
+      "<row r=\"4\">" + number("C4", "7") + inline_text("XFD4", "z") + "</row>");
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(r.rows, (Cells{{"1", "2", "3"}, {kNull, kNull, "7"}}));
+}
+
+TEST_F(XlsxReader, HeaderShapes) {
+  struct Case {
+    const char* name;
+    std::string row1;
+    std::vector<std::string> headers;
+  };
+  const std::vector<Case> cases = {
+      {"empty middle header stays", inline_text("A1", "Nome") + inline_text("B1", " ") + inline_text("C1", "Cidade"),
+       {"Nome", "", "Cidade"}},
+      {"gap before a header stays", inline_text("A1", "Nome") + inline_text("C1", "Cidade"), {"Nome", "", "Cidade"}},
+      {"trailing empty headers dropped",
+       inline_text("A1", "Nome") + inline_text("B1", "") + inline_text("C1", "\u00A0") + "<c r=\"D1\"/>", {"Nome"}},
+      {"byte-order mark and spaces", inline_text("A1", "\uFEFF Nome "), {"Nome"}},
+      {"first row without values", "<c r=\"A1\" s=\"1\"/><c r=\"B1\"><f>X1</f></c>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = read_sheet("<row r=\"1\">" + c.row1 + "</row><row r=\"2\">" + number("A2", "1") + number("C2", "3") +
+                              "</row>");
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.headers, c.headers);
+    for (const auto& row : r.rows) EXPECT_EQ(row.size(), c.headers.size());
+    EXPECT_EQ(r.rows.size(), c.headers.empty() ? 0u : 1u);
+  }
+}
+
+TEST_F(XlsxReader, EmptyTextRowsAreKeptAndValuelessRowsSkipped) {
+  HandWorkbook book;
+  book.shared_strings = "<si><t/></si>";
+  book.sheet_xml = sheet(
+      "<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + "</row>"
+      "<row r=\"2\"><c r=\"A2\" s=\"1\"/><c r=\"B2\"><f>A9</f></c></row>"
+      "<row r=\"3\">" + inline_text("A3", "  ") + "<c r=\"B3\" t=\"s\"><v>0</v></c></row>"
+      "<row r=\"4\"/>"
+      "<row r=\"9\"><c r=\"A9\" t=\"str\"><f>\"\"</f><v></v></c></row>");
+  const Read r = read_hand(book);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.rows, (Cells{{"", ""}, {"", kNull}}));
+}
+
+TEST_F(XlsxReader, EmptySheetGivesNothingAndNoFailure) {
+  for (const std::string& s : {sheet(""), xml(std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData/></worksheet>")}) {
+    const Read r = read_hand(HandWorkbook{s, "", "", false});
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_TRUE(r.headers.empty());
+    EXPECT_TRUE(r.rows.empty());
+  }
+}
+
+// ---- Failures
+
+void expect_failure(const Read& r, const std::string& fragment) {
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0].title, "Erro");
+  EXPECT_TRUE(r.boxes[0].text.starts_with("Erro ao ler Excel: ")) << r.boxes[0].text;
+  EXPECT_NE(r.boxes[0].text.find(fragment), std::string::npos) << r.boxes[0].text;
+  EXPECT_TRUE(r.headers.empty());
+  EXPECT_TRUE(r.rows.empty());
+}
+
+std::string good_workbook(const TempFolder& folder) {
+  const std::string path = folder.file("good.xlsx");
+  lxw_workbook* book = workbook_new(path.c_str());
+  lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
+  for (int i = 0; i < 200; ++i) worksheet_write_string(ws, static_cast<lxw_row_t>(i), 0, ("linha " + std::to_string(i)).c_str(), nullptr);
+  workbook_close(book);
+  return path;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+TEST_F(XlsxReader, ATextFileRenamedXlsx) {
+  const std::string path = folder_.file("texto.xlsx");
+  write_bytes(path, "Nome;Cidade\nAna;Belém\n");
+  expect_failure(read(path), "não é um arquivo ZIP");
+}
+
+TEST_F(XlsxReader, AnOldBinaryXls) {
+  const std::string path = folder_.file("antigo.xls");
+  std::string bytes = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  bytes.resize(4096, '\0');
+  write_bytes(path, bytes);
+  expect_failure(read(path), "(.xls)");
+}
+
+TEST_F(XlsxReader, ATruncatedArchive) {
+  const std::string good = good_workbook(folder_);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string path = folder_.file("cortado.xlsx");
+  write_bytes(path, bytes.substr(0, bytes.size() / 2));
+  expect_failure(read(path), "o arquivo ZIP está incompleto ou danificado");
+}
+
+TEST_F(XlsxReader, AMissingFile) { expect_failure(read(folder_.file("nada.xlsx")), "não existe"); }
+
+TEST_F(XlsxReader, ANotANumberCellFailsTheWholeRead) {
+  expect_failure(read_sheet("<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + "</row><row r=\"2\">" +
+                            number("A2", "1") + "</row><row r=\"3\">" + number("A3", "2") + number("B3", "NaN") + "</row>"),
+                 "a célula B3 tem o número nan");
+  expect_failure(read_sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row><row r=\"2\">" + number("A2", "-inf") + "</row>"),
+                 "a célula A2 tem o número -inf");
+}
+
+TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
+  struct Case {
+    const char* name;
+    Parts parts;
+    std::string fragment;
+  };
+  HandWorkbook base{sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"), "", "", false};
+  auto without = [&](const std::string& part) {
+    Parts parts = base.parts();
+    std::erase_if(parts, [&](const auto& p) { return p.first == part; });
+    return parts;
+  };
+  auto replaced = [&](const std::string& part, const std::string& data) {
+    Parts parts = base.parts();
+    for (auto& p : parts)
+      if (p.first == part) p.second = data;
+    return parts;
+  };
+  HandWorkbook with_strings = base;
+  with_strings.shared_strings = "<si><t>x</t></si>";
+  Parts missing_strings = with_strings.parts();
+  std::erase_if(missing_strings, [](const auto& p) { return p.first == "xl/sharedStrings.xml"; });
+  const std::vector<Case> cases = {
+      {"a zip that is no workbook", {{"leia-me.txt", "olá"}}, "falta a parte _rels/.rels"},
+      {"missing sheet part", without("xl/worksheets/sheet1.xml"), "a parte xl/worksheets/sheet1.xml não existe"},
+      {"missing workbook relationships", without("xl/_rels/workbook.xml.rels"), "xl/_rels/workbook.xml.rels não existe"},
+      {"missing shared strings", missing_strings, "a parte xl/sharedStrings.xml não existe"},
+      {"malformed sheet XML", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\"><c r=\"A1\"></row>")),
+       "a parte xl/worksheets/sheet1.xml tem XML inválido (linha 2"},
+      {"shared string out of range", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>")),
+       "a célula A1 indica o texto compartilhado \"3\""},
+      {"bad number", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + number("A1", "1,5") + "</row>")),
+       "a célula A1 tem um número inválido: \"1,5\""},
+      {"rows out of order",
+       replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"3\"/><row r=\"2\"/>")), "a linha 2 da planilha aparece depois da linha 3"},
+      {"no sheets", replaced("xl/workbook.xml", xml(std::string("<workbook xmlns=\"") + kMain + "\"><sheets/></workbook>")),
+       "não tem nenhuma planilha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder_.file("damaged.xlsx");
+    write_zip(path, c.parts);
+    expect_failure(read(path), c.fragment);
+  }
+}
+
+// Sets the uncompressed size that the archive's directories claim for `part`.
+void claim_size(const std::string& path, const std::string& part, uint32_t size) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto patch = [&](const char* signature, size_t size_offset, size_t name_offset) {
+    for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1)) {
+      if (bytes.compare(at + name_offset, part.size(), part) != 0) continue;
+      std::memcpy(bytes.data() + at + size_offset, &size, sizeof size);
+    }
+  };
+  patch("PK\x03\x04", 22, 30);
+  patch("PK\x01\x02", 24, 46);
+  f.seekp(0);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(XlsxReader, APartClaimingMoreThanTheLimitIsRefusedBeforeReading) {
+  static_assert(XlsxArchive::kMaxPartBytes == uint64_t{1} << 30);
+  const std::string path = folder_.file("grande.xlsx");
+  write_zip(path, HandWorkbook{sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"), "", "", false}.parts());
+  claim_size(path, "xl/worksheets/sheet1.xml", 0xC0000000u);
+  expect_failure(read(path), "a parte xl/worksheets/sheet1.xml declara 3072 MiB descompactados, acima do limite de 1024 MiB");
+}
+
+}  // namespace
