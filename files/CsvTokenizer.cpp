@@ -1,0 +1,129 @@
+#include "files/CsvTokenizer.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Bytes that end an unquoted field.
+constexpr std::array<bool, 256> kEndsUnquoted = [] {
+  std::array<bool, 256> table{};
+  table[static_cast<unsigned char>(',')] = true;
+  table[static_cast<unsigned char>('\r')] = true;
+  table[static_cast<unsigned char>('\n')] = true;
+  return table;
+}();
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void CsvTokenizer::feed(std::string_view text) {
+  size_t i = 0;
+  if (skip_line_feed_ && !text.empty()) {
+    skip_line_feed_ = false;
+    if (text[0] == '\n') i = 1;
+  }
+  while (i < text.size()) {
+    switch (state_) {
+      case State::RecordStart:
+        if (is_line_end(text[i])) {
+          emit_record();
+          i = end_record(text, i + 1, text[i]);
+          break;
+        }
+        state_ = State::FieldStart;
+        [[fallthrough]];
+      case State::FieldStart:
+        if (text[i] == '"') {
+          state_ = State::Quoted;
+          ++i;
+        } else {
+          state_ = State::Unquoted;
+        }
+        break;
+      case State::Unquoted:
+        i = read_unquoted(text, i);
+        break;
+      case State::Quoted:
+        i = read_quoted(text, i);
+        break;
+      case State::QuoteInQuoted:
+        if (text[i] == '"') {
+          record_text_.push_back('"');
+          state_ = State::Quoted;
+          ++i;
+        } else {
+          state_ = State::Unquoted;
+        }
+        break;
+    }
+  }
+}
+
+size_t CsvTokenizer::read_unquoted(std::string_view text, size_t i) {
+  size_t j = i;
+  while (j < text.size() && !kEndsUnquoted[static_cast<unsigned char>(text[j])]) ++j;
+  record_text_.append(text.data() + i, j - i);
+  if (j == text.size()) return j;
+  end_field();
+  if (text[j] == ',') {
+    state_ = State::FieldStart;
+    return j + 1;
+  }
+  emit_record();
+  return end_record(text, j + 1, text[j]);
+}
+
+size_t CsvTokenizer::read_quoted(std::string_view text, size_t i) {
+  const void* quote = std::memchr(text.data() + i, '"', text.size() - i);
+  const size_t j = quote ? static_cast<const char*>(quote) - text.data() : text.size();
+  record_text_.append(text.data() + i, j - i);
+  if (j == text.size()) return j;
+  state_ = State::QuoteInQuoted;
+  return j + 1;
+}
+
+// Called once a record has been handed on; i is just past the CR or LF that ended it.
+size_t CsvTokenizer::end_record(std::string_view text, size_t i, char line_end) {
+  state_ = State::RecordStart;
+  if (line_end != '\r') return i;
+  if (i == text.size()) {
+    skip_line_feed_ = true;
+    return i;
+  }
+  return text[i] == '\n' ? i + 1 : i;
+}
+
+void CsvTokenizer::emit_record() {
+  fields_.clear();
+  size_t start = 0;
+  for (const size_t end : field_ends_) {
+    fields_.emplace_back(record_text_.data() + start, end - start);
+    start = end;
+  }
+  sink_.on_record(fields_);
+  record_text_.clear();
+  field_ends_.clear();
+}
+
+void CsvTokenizer::finish() {
+  skip_line_feed_ = false;
+  if (state_ == State::RecordStart) return;
+  end_field();
+  emit_record();
+  state_ = State::RecordStart;
+}
+
+std::vector<std::vector<std::string>> CsvTokenizer::split(std::string_view text) {
+  struct Collect : Sink {
+    std::vector<std::vector<std::string>> records;
+    void on_record(std::span<const std::string_view> fields) override {
+      records.emplace_back(fields.begin(), fields.end());
+    }
+  } collect;
+  CsvTokenizer tokenizer(collect);
+  tokenizer.feed(text);
+  tokenizer.finish();
+  return std::move(collect.records);
+}

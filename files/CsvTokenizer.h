@@ -1,0 +1,54 @@
+#pragma once
+// Splits CSV text of the common dialect into records, fed in chunks of any size: "," separates fields,
+// a double quote opens a quoted field only as its first character, CR, LF and CR LF end records.
+// Owns the text of the record being read; the fields handed to the sink live until it returns.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CsvTokenizer {
+ public:
+  // Receives each record as it ends; an empty line is a record with no fields.
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    virtual void on_record(std::span<const std::string_view> fields) = 0;
+  };
+
+  explicit CsvTokenizer(Sink& sink) : sink_(sink) {}
+  CsvTokenizer(const CsvTokenizer&) = delete;
+  CsvTokenizer& operator=(const CsvTokenizer&) = delete;
+
+  // Reads the next piece of UTF-8 text; a record may span any number of pieces.
+  void feed(std::string_view text);
+  // Ends the text: the record still open, a quoted field left open included, is handed on.
+  void finish();
+
+  // Every record of a whole text, for tests and small inputs.
+  static std::vector<std::vector<std::string>> split(std::string_view text);
+
+ private:
+  enum class State {
+    RecordStart,     // nothing of the current record read yet
+    FieldStart,      // just after a separator
+    Unquoted,        // in a field read as written, or in the text that follows a closing quote
+    Quoted,          // inside the quotes of a quoted field
+    QuoteInQuoted,   // a quote inside a quoted field: doubled, or the closing one
+  };
+
+  size_t read_unquoted(std::string_view text, size_t i);
+  size_t read_quoted(std::string_view text, size_t i);
+  size_t end_record(std::string_view text, size_t i, char line_end);
+  void end_field() { field_ends_.push_back(record_text_.size()); }
+  void emit_record();
+
+  Sink& sink_;
+  State state_ = State::RecordStart;
+  // A CR ended the last piece's final record: an LF at the start of the next piece belongs to it.
+  bool skip_line_feed_ = false;
+  std::string record_text_;
+  std::vector<size_t> field_ends_;
+  std::vector<std::string_view> fields_;
+};

@@ -1,0 +1,86 @@
+#include "files/EncodingDetector.h"
+
+#include <uchardet/uchardet.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+EncodingDetector::EncodingDetector() : handle_(uchardet_new()) {
+  if (!handle_) throw std::bad_alloc();
+}
+
+EncodingDetector::~EncodingDetector() {
+  if (handle_) uchardet_delete(handle_);
+}
+
+EncodingDetector::EncodingDetector(EncodingDetector&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      detector_name_(std::move(other.detector_name_)),
+      any_input_(other.any_input_),
+      utf8_valid_(other.utf8_valid_),
+      utf8_needed_(other.utf8_needed_),
+      next_low_(other.next_low_),
+      next_high_(other.next_high_) {}
+
+EncodingDetector EncodingDetector::over(std::string_view bytes) {
+  EncodingDetector detector;
+  detector.feed(bytes);
+  detector.finish();
+  return detector;
+}
+
+void EncodingDetector::feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  any_input_ = true;
+  if (uchardet_handle_data(handle_, bytes.data(), bytes.size()) != 0) throw std::bad_alloc();
+  check_utf8(bytes);
+}
+
+void EncodingDetector::finish() {
+  uchardet_data_end(handle_);
+  detector_name_ = uchardet_get_charset(handle_);
+}
+
+std::string EncodingDetector::encoding() const {
+  if (any_input_ && valid_utf8()) return "UTF-8";
+  if (detector_name_.empty()) return "utf-8";
+  return detector_name_;
+}
+
+void EncodingDetector::check_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (utf8_valid_ && p < end) {
+    if (utf8_needed_ == 0) {
+      // Plain ASCII is most of any data file: skip it eight bytes at a time.
+      uint64_t word;
+      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
+      if (p == end) break;
+      const unsigned char b = *p++;
+      next_low_ = 0x80;
+      next_high_ = 0xBF;
+      if (b < 0x80) continue;
+      if (b >= 0xC2 && b <= 0xDF) {
+        utf8_needed_ = 1;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        utf8_needed_ = 2;
+        if (b == 0xE0) next_low_ = 0xA0;   // overlong below U+0800
+        if (b == 0xED) next_high_ = 0x9F;  // surrogates
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        utf8_needed_ = 3;
+        if (b == 0xF0) next_low_ = 0x90;   // overlong below U+10000
+        if (b == 0xF4) next_high_ = 0x8F;  // beyond U+10FFFF
+      } else {
+        utf8_valid_ = false;
+      }
+    } else {
+      const unsigned char b = *p++;
+      if (b < next_low_ || b > next_high_) utf8_valid_ = false;
+      --utf8_needed_;
+      next_low_ = 0x80;
+      next_high_ = 0xBF;
+    }
+  }
+}

@@ -1,0 +1,84 @@
+#include "files/CsvTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+struct DialectCase {
+  const char* name;
+  std::string text;
+  Records records;
+};
+
+const std::vector<DialectCase>& dialect_cases() {
+  static const std::vector<DialectCase> cases = {
+      {"plain", "a,b,c", {{"a", "b", "c"}}},
+      {"three_line_ends", "a,b\r\nc,d\re,f\ng", {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g"}}},
+      {"final_line_break_starts_no_record", "a\n", {{"a"}}},
+      {"final_crlf_starts_no_record", "a\r\n", {{"a"}}},
+      {"empty_text_has_no_record", "", {}},
+      {"empty_line_is_record_without_fields", "a\n\nb", {{"a"}, {}, {"b"}}},
+      {"two_final_line_breaks", "a\n\n", {{"a"}, {}}},
+      {"empty_first_line", "\nb", {{}, {"b"}}},
+      {"cr_then_empty_crlf_line", "a\r\r\nb", {{"a"}, {}, {"b"}}},
+      {"spaces_stay_in_fields", " a , b ", {{" a ", " b "}}},
+      {"trailing_separator_gives_empty_field", "a,", {{"a", ""}}},
+      {"separator_only_line", ",\n", {{"", ""}}},
+      {"semicolons_are_content", "Nome;Idade", {{"Nome;Idade"}}},
+      {"quoted_separator", "\"x,y\",z", {{"x,y", "z"}}},
+      {"quoted_lf_kept", "\"a\nb\",c", {{"a\nb", "c"}}},
+      {"quoted_crlf_kept", "\"a\r\nb\"\r\nc", {{"a\r\nb"}, {"c"}}},
+      {"quoted_cr_kept", "\"a\rb\"", {{"a\rb"}}},
+      {"doubled_quotes", "\"say \"\"hi\"\"\"", {{"say \"hi\""}}},
+      {"empty_quoted", "\"\",\"\"\"\"", {{"", "\""}}},
+      {"text_after_closing_quote_appended", "\"ab\"cd", {{"abcd"}}},
+      {"quotes_after_closing_quote_are_content", "\"ab\"c\"d,e", {{"abc\"d", "e"}}},
+      {"quote_inside_unquoted_field", "a\"b,c", {{"a\"b", "c"}}},
+      {"space_before_quote_leaves_field_unquoted", "a, \"x,y\"", {{"a", " \"x", "y\""}}},
+      {"lone_quote_at_end", "a,\"", {{"a", ""}}},
+      {"open_quote_at_end_keeps_what_was_read", "a,\"open\nrest", {{"a", "open\nrest"}}},
+      {"closed_quote_then_line_end", "\"a\"\r\nb", {{"a"}, {"b"}}},
+      {"utf8_content", "S\u00e3o Paulo,\"Concei\u00e7\u00e3o\"", {{"S\u00e3o Paulo", "Concei\u00e7\u00e3o"}}},
+  };
+  return cases;
+}
+
+void PrintTo(const DialectCase& c, std::ostream* os) { *os << c.name; }
+
+class CsvDialect : public testing::TestWithParam<DialectCase> {};
+
+TEST_P(CsvDialect, WholeText) { EXPECT_EQ(CsvTokenizer::split(GetParam().text), GetParam().records); }
+
+// The state survives every chunk boundary: one byte at a time gives the same records.
+TEST_P(CsvDialect, OneByteAtATime) {
+  struct Collect : CsvTokenizer::Sink {
+    Records records;
+    void on_record(std::span<const std::string_view> fields) override {
+      records.emplace_back(fields.begin(), fields.end());
+    }
+  } collect;
+  CsvTokenizer tokenizer(collect);
+  for (const char c : GetParam().text) tokenizer.feed(std::string_view(&c, 1));
+  tokenizer.feed({});
+  tokenizer.finish();
+  EXPECT_EQ(collect.records, GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CsvDialect, testing::ValuesIn(dialect_cases()),
+                         [](const testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.name); });
+
+TEST(CsvTokenizer, FieldLongerThanAnyChunkHasNoLimit) {
+  const std::string long_field(3 << 20, 'x');
+  const Records records = CsvTokenizer::split("a,\"" + long_field + "\"\nb");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0][1].size(), long_field.size());
+  EXPECT_EQ(records[1], std::vector<std::string>{"b"});
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "files/FileImporter.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using Cells = std::vector<std::vector<std::optional<std::string>>>;
+constexpr std::nullopt_t null = std::nullopt;
+
+Cells cells_of(const Rows& rows) {
+  Cells cells;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Rows::Row row = rows[i];
+    auto& out = cells.emplace_back();
+    for (size_t k = 0; k < row.size(); ++k) {
+      const auto cell = row[k];
+      out.push_back(cell ? std::optional<std::string>(*cell) : std::nullopt);
+    }
+  }
+  return cells;
+}
+
+// "Nome,Cidade\r\nJoão,Belém\r\n" in UTF-16LE with its byte-order mark.
+std::string utf16le_with_bom() {
+  const std::u16string text = u"Nome,Cidade\r\nJo\u00e3o,Bel\u00e9m\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+// Some kilobytes of UTF-8 with accented letters, so that uchardet is sure of UTF-8 before the end.
+std::string utf8_paragraphs() {
+  std::string text = "Nome,Cidade\n";
+  for (int i = 0; i < 200; ++i) text += "Jo\u00e3o da Concei\u00e7\u00e3o,S\u00e3o Lu\u00eds do Maranh\u00e3o\n";
+  return text;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> headers;
+  Cells rows;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadCsv : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadCsv, HeadersAndRows) {
+  TempDir dir;
+  write_file(dir / "dados.csv", GetParam().bytes);
+  const FileContents contents = FileImporter::read_csv((dir / "dados.csv").string());
+  EXPECT_EQ(contents.headers, GetParam().headers);
+  ASSERT_TRUE(contents.rows);
+  EXPECT_EQ(cells_of(*contents.rows), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadCsv,
+    testing::Values(
+        ReadCase{"cleaned", " Nome ,Idade\n Ana , 30 \nBeto,\n", {"Nome", "Idade"}, {{"Ana", "30"}, {"Beto", null}}},
+        ReadCase{"blank_lines_are_rows_of_nulls",
+                 "a,b\n1,2\n\n   \n3,4\n\n",
+                 {"a", "b"},
+                 {{"1", "2"}, {null, null}, {null, null}, {"3", "4"}, {null, null}}},
+        ReadCase{"short_rows_padded_long_rows_kept",
+                 "a,b,c\r\n1\r\n1,2,3,4\r\n",
+                 {"a", "b", "c"},
+                 {{"1", null, null}, {"1", "2", "3", "4"}}},
+        ReadCase{"empty_first_line_gives_no_headers", "\n1,2\n\n3\n", {}, {{"1", "2"}, {}, {"3"}}},
+        ReadCase{"bom_and_quoted_first_header",
+                 "\xEF\xBB\xBF\"Nome\",\"Cidade\"\r\nAna,\"S\u00e3o Paulo, SP\"\r\n",
+                 {"Nome", "Cidade"},
+                 {{"Ana", "S\u00e3o Paulo, SP"}}},
+        ReadCase{"quoted_header_without_bom", "\"Nome\",Cidade\nAna,Bel\u00e9m\n", {"Nome", "Cidade"}, {{"Ana", "Bel\u00e9m"}}},
+        ReadCase{"quoted_line_break_kept", "a\n\"x\r\ny\"\n", {"a"}, {{"x\r\ny"}}},
+        ReadCase{"space_then_quote_is_unquoted", "a,b,c\n1, \"x,y\"\n", {"a", "b", "c"}, {{"1", "\"x", "y\""}}},
+        ReadCase{"semicolons_do_not_split", "Nome;Idade\nAna;30\n", {"Nome;Idade"}, {{"Ana;30"}}},
+        ReadCase{"windows1252", "Nome,Cidade\nJos\xE9,S\xE3o Paulo\nMaria,Concei\xE7\xE3o\nObs,a\xE7\xE3o\n",
+                 {"Nome", "Cidade"},
+                 {{"Jos\u00e9", "S\u00e3o Paulo"}, {"Maria", "Concei\u00e7\u00e3o"}, {"Obs", "a\u00e7\u00e3o"}}},
+        ReadCase{"utf16le_bom", utf16le_with_bom(), {"Nome", "Cidade"}, {{"Jo\u00e3o", "Bel\u00e9m"}}},
+        // uchardet names this IBM852; the bytes are valid UTF-8, so they are read as UTF-8.
+        ReadCase{"short_utf8_named_as_code_page", "Nome,Endere\u00e7o\nAna,Rua A\n", {"Nome", "Endere\u00e7o"},
+                 {{"Ana", "Rua A"}}}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+class ReadTxt : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTxt, HeadersAndRows) {
+  TempDir dir;
+  write_file(dir / "dados.txt", GetParam().bytes);
+  const FileContents contents = FileImporter::read_txt((dir / "dados.txt").string());
+  EXPECT_EQ(contents.headers, GetParam().headers);
+  ASSERT_TRUE(contents.rows);
+  EXPECT_EQ(cells_of(*contents.rows), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadTxt,
+    testing::Values(
+        ReadCase{"tab", "Nome\tIdade\tCidade\nAna\t30\tBel\u00e9m\n", {"Nome", "Idade", "Cidade"},
+                 {{"Ana", "30", "Bel\u00e9m"}}},
+        ReadCase{"tab_lines_keep_empty_leading_and_trailing_fields",
+                 "Nome\tIdade\tCidade\n\t\tBel\u00e9m\n \t30\t \n",
+                 {"Nome", "Idade", "Cidade"},
+                 {{null, null, "Bel\u00e9m"}, {null, "30", null}}},
+        ReadCase{"tab_first_line_keeps_empty_leading_header", " \tNome\tIdade\n1\t2\t3\n", {"", "Nome", "Idade"},
+                 {{"1", "2", "3"}}},
+        ReadCase{"white_space_lines_skipped", "a\tb\n\t\t\n  \n\n1\t2\n", {"a", "b"}, {{"1", "2"}}},
+        ReadCase{"semicolon_wins_over_comma", "Nome;Idade,Cidade\nAna;30,Bel\u00e9m\n", {"Nome", "Idade,Cidade"},
+                 {{"Ana", "30,Bel\u00e9m"}}},
+        ReadCase{"quotes_are_content", "Nome,Idade\n\"Silva, Ana\",30\n", {"Nome", "Idade"},
+                 {{"\"Silva", "Ana\"", "30"}}},
+        ReadCase{"trimmed_and_padded", "  a;b;c  \n 1;2 \n1;2;3;4\n", {"a", "b", "c"},
+                 {{"1", "2", null}, {"1", "2", "3", "4"}}},
+        ReadCase{"empty_file", "", {""}, {}},
+        ReadCase{"blank_first_line_splits_at_comma", "   \n1;2,3\n", {""}, {{"1;2", "3"}}},
+        ReadCase{"bom_dropped", "\xEF\xBB\xBFNome;Idade\nAna;30\n", {"Nome", "Idade"}, {{"Ana", "30"}}},
+        ReadCase{"three_line_ends", "a,b\r1,2\r\n3,4\n5,6", {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
+        ReadCase{"windows1252", "Cidade;UF\nS\xE3o Paulo;SP\nConcei\xE7\xE3o do Araguaia;PA\n", {"Cidade", "UF"},
+                 {{"S\u00e3o Paulo", "SP"}, {"Concei\u00e7\u00e3o do Araguaia", "PA"}}}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadCsv, InvalidUtf8ByteBecomesReplacementCharacter) {
+  TempDir dir;
+  write_file(dir / "dados.csv", utf8_paragraphs() + "fim,x\xFFy\n");
+  EXPECT_EQ(FileImporter::detect_encoding((dir / "dados.csv").string()), "UTF-8");
+  const FileContents contents = FileImporter::read_csv((dir / "dados.csv").string());
+  ASSERT_TRUE(contents.rows);
+  ASSERT_EQ(contents.rows->size(), 201u);
+  EXPECT_EQ((*contents.rows)[200].text(1), "x\uFFFDy");
+  EXPECT_EQ((*contents.rows)[0].text(1), "S\u00e3o Lu\u00eds do Maranh\u00e3o");
+}
+
+TEST(ReadCsv, EmptyFileFailsWithEmptyText) {
+  TempDir dir;
+  write_file(dir / "vazio.csv", "");
+  try {
+    FileImporter::read_csv((dir / "vazio.csv").string());
+    ADD_FAILURE() << "no failure";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "");
+  }
+}
+
+struct BoundaryCase {
+  const char* name;
+  const char* extension;
+  std::string encoded_accent;  // "ã" in the file's encoding
+  std::string bom;
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+
+class ChunkBoundaries : public testing::TestWithParam<BoundaryCase> {};
+
+// Files larger than one read chunk: a CR LF is placed across the first chunk boundary, and quoted
+// line breaks and accented letters fall across the later ones; every row must come back whole.
+TEST_P(ChunkBoundaries, EveryRowSurvives) {
+  const BoundaryCase& c = GetParam();
+  const bool csv = std::string(c.extension) == ".csv";
+  const std::string separator = csv ? "," : ";";
+  std::string bytes = c.bom + "id" + separator + "texto" + separator + "cidade\r\n";
+  const size_t filler = (1 << 20) - 1 - bytes.size() - 4;  // puts this row's CR at the chunk's last byte
+  bytes += "0" + separator + std::string(filler, 'x') + separator + "c\r\n";
+  Cells expected = {{"0", std::string(filler, 'x'), "c"}};
+  for (int i = 1; i < 45000; ++i) {
+    const std::string id = std::to_string(i);
+    if (csv) {
+      bytes += id + ",\"linha " + id + "\nSa" + c.encoded_accent + "o\"," + "S" + c.encoded_accent + "o Paulo\r\n";
+      expected.push_back({id, "linha " + id + "\nSa\u00e3o", "S\u00e3o Paulo"});
+    } else {
+      bytes += id + ";linha " + id + ";S" + c.encoded_accent + "o Paulo\r\n";
+      expected.push_back({id, "linha " + id, "S\u00e3o Paulo"});
+    }
+  }
+  ASSERT_GT(bytes.size(), 2u << 20);
+  TempDir dir;
+  const std::string path = (dir / ("grande" + std::string(c.extension))).string();
+  write_file(path, bytes);
+  RecordingMessages messages;
+  const FileContents contents = FileImporter::read_file(path, messages);
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(contents.headers, (std::vector<std::string>{"id", "texto", "cidade"}));
+  ASSERT_TRUE(contents.rows);
+  EXPECT_EQ(cells_of(*contents.rows), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChunkBoundaries,
+                         testing::Values(BoundaryCase{"csv_utf8_bom", ".csv", "\u00e3", "\xEF\xBB\xBF"},
+                                         BoundaryCase{"csv_windows1252", ".csv", "\xE3", ""},
+                                         BoundaryCase{"txt_utf8", ".txt", "\u00e3", ""},
+                                         BoundaryCase{"txt_windows1252", ".txt", "\xE3", ""}),
+                         [](const testing::TestParamInfo<BoundaryCase>& info) { return std::string(info.param.name); });
+
+TEST(DetectEncoding, NamesWhatTheFileIsDecodedWith) {
+  TempDir dir;
+  write_file(dir / "vazio.csv", "");
+  write_file(dir / "latin.csv", "Cidade\nS\xE3o Paulo\n");
+  write_file(dir / "curto.csv", "Nome,Endere\u00e7o\nAna,Rua A\n");
+  EXPECT_EQ(FileImporter::detect_encoding((dir / "vazio.csv").string()), "utf-8");
+  EXPECT_EQ(FileImporter::detect_encoding((dir / "latin.csv").string()), "ISO-8859-1");
+  EXPECT_EQ(FileImporter::detect_encoding((dir / "curto.csv").string()), "UTF-8");
+}
+
+struct DispatchCase {
+  const char* name;
+  std::string file_name;
+  std::vector<std::string> headers;  // of the bytes "a;b,c\n1;2,3\n"; empty for a failure
+  std::string box;                   // the error box, empty when none
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadFile : public testing::TestWithParam<DispatchCase> {};
+
+TEST_P(ReadFile, DispatchesOnLowerCasedExtension) {
+  const DispatchCase& c = GetParam();
+  TempDir dir;
+  write_file(dir / c.file_name, "a;b,c\n1;2,3\n");
+  RecordingMessages messages;
+  const FileContents contents = FileImporter::read_file((dir / c.file_name).string(), messages);
+  EXPECT_EQ(contents.headers, c.headers);
+  if (c.box.empty()) {
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(contents.rows);
+  } else {
+    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", c.box}}));
+    EXPECT_FALSE(contents.rows);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReadFile,
+    testing::Values(DispatchCase{"csv", "dados.csv", {"a;b", "c"}, ""},
+                    DispatchCase{"upper_case_csv", "DADOS.CSV", {"a;b", "c"}, ""},
+                    DispatchCase{"txt", "dados.txt", {"a", "b,c"}, ""},
+                    DispatchCase{"mixed_case_txt_last_dot", "dados.csv.Txt", {"a", "b,c"}, ""},
+                    DispatchCase{"hidden", ".hidden", {}, "Formato de arquivo não suportado: "},
+                    DispatchCase{"leading_dots_only", "..csv", {}, "Formato de arquivo não suportado: "},
+                    DispatchCase{"no_dot", "sem_extensao", {}, "Formato de arquivo não suportado: "},
+                    DispatchCase{"trailing_dot", "dados.", {}, "Formato de arquivo não suportado: ."},
+                    DispatchCase{"other", "dados.JSON", {}, "Formato de arquivo não suportado: .json"}),
+    [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadFile, EmptyCsvShowsTheBareFailureText) {
+  TempDir dir;
+  write_file(dir / "vazio.csv", "");
+  RecordingMessages messages;
+  const FileContents contents = FileImporter::read_file((dir / "vazio.csv").string(), messages);
+  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao ler arquivo: "}}));
+  EXPECT_FALSE(contents.rows);
+  EXPECT_TRUE(contents.headers.empty());
+}
+
+TEST(ReadFile, EmptyTxtIsNoFailure) {
+  TempDir dir;
+  write_file(dir / "vazio.txt", "");
+  RecordingMessages messages;
+  const FileContents contents = FileImporter::read_file((dir / "vazio.txt").string(), messages);
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(contents.headers, std::vector<std::string>{""});
+  ASSERT_TRUE(contents.rows);
+  EXPECT_TRUE(contents.rows->empty());
+}
+
+TEST(ReadFile, UnreadableFilesShowTheSystemText) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "pasta.csv");
+  const std::string missing = (dir / "ausente.txt").string();
+  const std::string folder = (dir / "pasta.csv").string();
+  for (const auto& [path, text] : {std::pair{missing, "No such file or directory: " + missing},
+                                   std::pair{folder, "Is a directory: " + folder}}) {
+    RecordingMessages messages;
+    const FileContents contents = FileImporter::read_file(path, messages);
+    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao ler arquivo: " + text}}));
+    EXPECT_FALSE(contents.rows);
+    EXPECT_TRUE(contents.headers.empty());
+  }
+}
+
+}  // namespace
