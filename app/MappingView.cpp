@@ -1,0 +1,98 @@
+#include "app/MappingView.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QStringListModel>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "app/MappingProposals.h"
+#include "app/WidgetLook.h"
+
+void ChoiceComboBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+namespace {
+
+constexpr int kCellPadX = 10;
+constexpr int kCellPadY = 2;
+constexpr int kChoiceWidthChars = 30;
+
+QWidget* make_title(const MappingViewContent& content) {
+  auto* frame = new QWidget;
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(0, 10 - kCellPadY, 0, 10 - kCellPadY);
+  layout->setSpacing(0);
+  auto* title = new QLabel(QString::fromStdString("Mapeamento: " + content.file_name + " → " + content.table +
+                                                  " (" + content.db_type + ")"));
+  title->setObjectName(QStringLiteral("mapping_title"));
+  title->setFont(look::arial(12, true));
+  auto* info = new QLabel(QString::fromStdString("Banco: " + content.db_type +
+                                                 " | Valores vazios: " + (content.empty_as_none ? "NULL" : "string vazia")));
+  info->setObjectName(QStringLiteral("mapping_info"));
+  info->setFont(look::arial(9, false));
+  look::set_text_colour(info, QStringLiteral("blue"));
+  layout->addWidget(title, 0, Qt::AlignLeft);
+  layout->addWidget(info, 0, Qt::AlignLeft);
+  return frame;
+}
+
+void add_headings(QGridLayout* grid) {
+  const char* headings[] = {"Coluna no Banco", "Tipo", "← Mapear para →", "Coluna no Arquivo"};
+  for (int col = 0; col < 4; ++col) {
+    auto* label = new QLabel(QString::fromUtf8(headings[col]));
+    label->setFont(look::arial(10, true));
+    // Headings have 5 px above and below where the lines have 2.
+    label->setContentsMargins(0, 5 - kCellPadY, 0, 5 - kCellPadY);
+    grid->addWidget(label, 1, col, Qt::AlignLeft);
+  }
+}
+
+QStringList to_qt(const std::vector<std::string>& texts) {
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(texts.size()));
+  for (const auto& s : texts) out << QString::fromStdString(s);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, MappingVars& vars) {
+  auto view = std::make_unique<QWidget>();
+  view->setObjectName(QStringLiteral("mapping_view"));
+  auto* grid = new QGridLayout(view.get());
+  // The cells' padding: 10 px on each side across and 2 px above and below, as spacing between them.
+  grid->setContentsMargins(kCellPadX, kCellPadY, kCellPadX, kCellPadY);
+  grid->setHorizontalSpacing(2 * kCellPadX);
+  grid->setVerticalSpacing(2 * kCellPadY);
+
+  grid->addWidget(make_title(content), 0, 0, 1, 4, Qt::AlignLeft);
+  add_headings(grid);
+
+  // One model for every drop-down; parented to the view only after the drop-downs, so it is destroyed
+  // after them.
+  auto* options = new QStringListModel(to_qt(options_list(content.headers)));
+  const MappingProposer proposer(content.headers);
+  QPalette blue;
+  blue.setColor(QPalette::WindowText, QColor(QStringLiteral("blue")));
+
+  for (size_t k = 0; k < content.columns.size(); ++k) {
+    const Column& column = content.columns[k];
+    const int row = static_cast<int>(k) + 2;
+    grid->addWidget(new QLabel(QString::fromStdString(column.name)), row, 0, Qt::AlignLeft);
+    auto* type = new QLabel(QString::fromStdString(column.type));
+    type->setPalette(blue);
+    grid->addWidget(type, row, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("→")), row, 2, Qt::AlignHCenter);
+
+    auto* combo = new ChoiceComboBox;
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(kChoiceWidthChars);
+    combo->setModel(options);
+    const auto index = proposer.proposal_index(column.name);
+    combo->setCurrentIndex(index ? static_cast<int>(*index) + 1 : 0);
+    grid->addWidget(combo, row, 3, Qt::AlignLeft);
+    vars.bind(column.name, index ? option_text(*index, content.headers[*index]) : std::string(kIgnore), combo);
+  }
+  options->setParent(view.get());
+  return view;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The program's one window: the layout, the state of the work in progress and the user's actions
+// (browse, connect, pick a table, choose a file, map, import). Every widget is owned by its Qt parent; the
+// window owns its Dialogs, the last DatabaseInspector, the file's rows and the mapping choices.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Dialogs.h"
+#include "app/MappingVars.h"
+#include "app/VerticalScrolledFrame.h"
+#include "common/Rows.h"
+#include "db/DatabaseInspector.h"
+#include "db/FieldMapping.h"
+#include "db/TableStructure.h"
+
+inline constexpr const char* kWindowTitle = "Migração Multi-Banco - https://migracao-multibanco.example";
+
+class MultiDatabaseApp : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The production window: QMessageBox boxes and QFileDialog dialogs.
+  MultiDatabaseApp();
+  // A window whose boxes and file dialogs go through `dialogs`.
+  explicit MultiDatabaseApp(std::unique_ptr<Dialogs> dialogs);
+  ~MultiDatabaseApp() override;
+
+  // The actions, as the controls run them.
+  void browse_database();
+  void connect_database();
+  void on_table_select();
+  void select_file();
+  void show_mapping_fields();
+  void auto_map_fields();
+  void import_data();
+
+  // The choices that are paired with a file column, in the table's column order.
+  FieldMapping get_field_mapping() const;
+
+  // The values bound to widgets.
+  QString connection_var() const { return connection_entry->text(); }
+  // The drop-down's shown text, also when it names a table that its list no longer holds.
+  QString table_var() const;
+  bool empty_as_none_var() const { return empty_as_none_check->isChecked(); }
+
+  // State of the work in progress. db_connection and db_type are those of the last successful connect;
+  // current_table and filename are empty until chosen.
+  std::optional<std::string> db_connection;
+  std::optional<std::string> db_type;
+  TableStructure tables;
+  std::unique_ptr<DatabaseInspector> inspector;
+  std::string current_table;
+  std::string filename;
+  std::vector<std::string> file_headers;
+  std::optional<Rows> file_data;
+  MappingVars mapping_vars;
+
+  // Widgets the actions touch (owned by the window through their parents).
+  QLineEdit* connection_entry = nullptr;
+  QPushButton* browse_button = nullptr;
+  QPushButton* connect_button = nullptr;
+  QLabel* db_info_label = nullptr;
+  QComboBox* table_combo = nullptr;
+  QPushButton* select_file_button = nullptr;
+  QLabel* file_label = nullptr;
+  QPushButton* auto_map_button = nullptr;
+  QCheckBox* empty_as_none_check = nullptr;
+  VerticalScrolledFrame* scroll_frame = nullptr;
+  QPushButton* import_button = nullptr;
+
+  Dialogs& dialogs() { return *dialogs_; }
+
+ private:
+  void load_icon();
+  void set_geometry();
+  void create_widgets();
+  QWidget* create_database_frame();
+  QWidget* create_selection_row();
+  QWidget* create_button_frame();
+  void wire_controls();
+  // Runs one action from a control, then drops the input queued while it ran.
+  void run_action(const std::function<void()>& action);
+
+  void replace_table_list(const std::vector<std::string>& names);
+  void clear_mapping_area();
+
+  std::unique_ptr<Dialogs> dialogs_;
+  QWidget* mapping_view_ = nullptr;
+};

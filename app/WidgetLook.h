@@ -1,0 +1,21 @@
+#pragma once
+// Small helpers for the look of the window's widgets: Arial fonts, named text and button colours, and
+// widths counted in characters. Stateless.
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+namespace look {
+
+// QFont("Arial", points, bold or normal weight).
+QFont arial(int points, bool bold);
+
+// The text colour of a label or check box (its WindowText role), e.g. "green".
+void set_text_colour(QWidget* widget, const QString& colour);
+// A button's face and text colours, in every state.
+void set_button_colours(QWidget* button, const QString& background, const QString& foreground);
+
+// The width of `chars` average digits in the widget's font plus `extra` pixels.
+int chars_width(const QWidget* widget, int chars, int extra = 0);
+
+}  // namespace look

@@ -1,0 +1,12 @@
+#pragma once
+// The window's test classes, each made by its own file.
+#include <QObject>
+
+#include <memory>
+
+std::unique_ptr<QObject> make_start_up_test();
+std::unique_ptr<QObject> make_window_test();
+std::unique_ptr<QObject> make_connect_test();
+std::unique_ptr<QObject> make_proposal_test();
+std::unique_ptr<QObject> make_mapping_view_test();
+std::unique_ptr<QObject> make_import_test();

@@ -1,0 +1,151 @@
+// The import action through the window: the road from connect to rows in the table, its quiet stops,
+// and a second click queued while an import runs.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "AppHarness.h"
+#include "AppTests.h"
+
+namespace {
+
+const std::string kTable =
+    "CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT NOT NULL, cidade TEXT, saldo NUMERIC(10,2));";
+const std::string kCsv = "Nome,Cidade,Saldo\nAna,Belém,\" 12,50 \"\nJoão,  ,2\n";
+const std::string kSummaryTitle = "Resultado da Importação";
+
+void pick_choice(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  QVERIFY2(index >= 0, qPrintable(text));
+  combo->setCurrentIndex(index);
+}
+
+// Posts a left click on the button as the window system would deliver it later.
+void post_click(QWidget* button) {
+  const QPointF at = QRectF(button->rect()).center();
+  const QPointF global = button->mapToGlobal(at);
+  QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                      Qt::NoButton, Qt::NoModifier));
+}
+
+// A window with the table clientes picked and kCsv chosen.
+struct Ready {
+  Ready() {
+    sqlite_exec(db(), kTable);
+    app.connect_to(db().string());
+    app.pick_table("clientes");
+    app.choose_file("clientes.csv", kCsv);
+  }
+  std::filesystem::path db() { return app / "loja.db"; }
+  std::vector<std::vector<std::string>> rows() {
+    return sqlite_rows(db(), "SELECT nome, cidade, saldo FROM clientes ORDER BY id");
+  }
+  size_t summaries() {
+    return std::count_if(app.dialogs().boxes.begin(), app.dialogs().boxes.end(),
+                         [](const RecordedBox& b) { return b.title == kSummaryTitle; });
+  }
+  AppHarness app;
+};
+
+}  // namespace
+
+class ImportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void connect_choose_adjust_import_and_query() {
+    Ready r;
+    auto& w = r.app.window();
+    QCOMPARE(r.app.dialogs().boxes, std::vector<RecordedBox>{});
+    pick_choice(r.app.choice_combo("cidade"), "(Ignorar)");
+    w.empty_as_none_check->setChecked(false);
+    QTest::mouseClick(w.import_button, Qt::LeftButton);
+    QCOMPARE(r.app.dialogs().boxes,
+             (std::vector<RecordedBox>{
+                 {kSummaryTitle, "Importação concluída para SQLite!\n\nLinhas importadas com sucesso: 2"}}));
+    // Trimmed values; the ignored column is left out of the insert and so stays NULL.
+    QCOMPARE(r.rows(), (std::vector<std::vector<std::string>>{{"Ana", "NULL", "12,50"}, {"João", "NULL", "2"}}));
+  }
+
+  void failed_rows_are_listed_in_the_summary() {
+    Ready r;
+    auto& w = r.app.window();
+    r.app.choose_file("ruins.csv", "Nome,Cidade,Saldo\nAna,Belém,1\n ,Natal,2\nCaio,Crato,3\n,,\n");
+    QTest::mouseClick(w.import_button, Qt::LeftButton);
+    QCOMPARE(r.app.dialogs().boxes.size(), size_t{1});
+    const RecordedBox& box = r.app.dialogs().boxes[0];
+    QCOMPARE(box.title, kSummaryTitle);
+    const QStringList lines = QString::fromStdString(box.text).split('\n');
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.mid(0, 4), (QStringList{"Importação concluída para SQLite!", "", "Linhas importadas com sucesso: 2",
+                                           "Linhas com erro: 2"}));
+    QVERIFY2(lines[4].startsWith("Linha 3: "), qPrintable(lines[4]));
+    QVERIFY2(lines[5].startsWith("Linha 5: "), qPrintable(lines[5]));
+    QCOMPARE(r.rows(), (std::vector<std::vector<std::string>>{{"Ana", "Belém", "1"}, {"Caio", "Crato", "3"}}));
+  }
+
+  void nothing_selected_asks_for_a_table_and_a_file() {
+    AppHarness app;
+    sqlite_exec(app / "loja.db", kTable);
+    app.connect_to((app / "loja.db").string());
+    app.pick_table("clientes");
+    app.window().import_data();
+    QCOMPARE(app.dialogs().boxes, (std::vector<RecordedBox>{{"Erro", "Selecione uma tabela e um arquivo primeiro"}}));
+  }
+
+  void after_a_failed_reconnect_nothing_is_imported_and_nothing_shown() {
+    Ready r;
+    r.app.connect_to((r.app / "nao-existe" / "x.db").string());
+    r.app.dialogs().boxes.clear();
+    QTest::mouseClick(r.app.window().import_button, Qt::LeftButton);
+    QCOMPARE(r.app.dialogs().boxes, std::vector<RecordedBox>{});
+    QCOMPARE(r.rows(), std::vector<std::vector<std::string>>{});
+  }
+
+  void a_failed_text_read_after_a_view_imports_nothing() {
+    Ready r;
+    std::filesystem::create_directory(r.app / "pasta.csv");
+    r.app.choose_path(r.app / "pasta.csv");
+    r.app.dialogs().boxes.clear();
+    QTest::mouseClick(r.app.window().import_button, Qt::LeftButton);
+    QCOMPARE(r.app.dialogs().boxes.size(), size_t{1});
+    QVERIFY2(r.app.dialogs().boxes[0].text.starts_with("Erro ao importar dados: "),
+             r.app.dialogs().boxes[0].text.c_str());
+    QCOMPARE(r.rows(), std::vector<std::vector<std::string>>{});
+  }
+
+  // Control for the next test: a click posted while no action runs is delivered and imports.
+  void a_posted_click_outside_an_action_imports() {
+    Ready r;
+    post_click(r.app.window().import_button);
+    QTRY_COMPARE(r.summaries(), size_t{1});
+    QCOMPARE(r.rows().size(), size_t{2});
+  }
+
+  void a_click_queued_during_an_import_is_dropped() {
+    Ready r;
+    int posted = 0;
+    r.app.dialogs().on_box = [&](const RecordedBox& box) {
+      if (box.title == kSummaryTitle && posted++ == 0) post_click(r.app.window().import_button);
+    };
+    QTest::mouseClick(r.app.window().import_button, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QTest::qWait(10);
+    }
+    QCOMPARE(posted, 1);
+    QCOMPARE(r.summaries(), size_t{1});
+    QCOMPARE(r.rows().size(), size_t{2});
+    // The window still answers clicks after the drain.
+    QTest::mouseClick(r.app.window().import_button, Qt::LeftButton);
+    QCOMPARE(r.summaries(), size_t{2});
+    QCOMPARE(r.rows().size(), size_t{4});
+  }
+};
+
+std::unique_ptr<QObject> make_import_test() { return std::make_unique<ImportTest>(); }
+
+#include "ImportTest.moc"

@@ -1,0 +1,37 @@
+// Runs the window's Qt Test classes: all of them, or the one named by the first argument (the remaining
+// arguments go to QTest).
+#include <QApplication>
+#include <QTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AppTests.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const std::vector<std::pair<const char*, std::function<std::unique_ptr<QObject>()>>> classes = {
+      {"StartUpTest", make_start_up_test},     {"WindowTest", make_window_test},
+      {"ConnectTest", make_connect_test},      {"ProposalTest", make_proposal_test},
+      {"MappingViewTest", make_mapping_view_test}, {"ImportTest", make_import_test},
+  };
+  const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
+  std::vector<char*> qtest_args{argv[0]};
+  for (int i = only ? 2 : 1; i < argc; ++i) qtest_args.push_back(argv[i]);
+
+  int failures = 0;
+  bool ran = false;
+  for (const auto& [name, make] : classes) {
+    if (only && std::strcmp(only, name) != 0) continue;
+    ran = true;
+    auto test = make();
+    failures += QTest::qExec(test.get(), static_cast<int>(qtest_args.size()), qtest_args.data());
+  }
+  if (!ran) {
+    qCritical("unknown test class %s", only);
+    return 2;
+  }
+  return failures == 0 ? 0 : 1;
+}
