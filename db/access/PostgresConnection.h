@@ -11,7 +11,7 @@ typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 
 // Throws DatabaseError with libpq's message for `result` (or the connection's last message when `result`
-// is null), trimmed of its trailing line break.
+// is null) on one line: libpq's own line breaks (LINE, CONTEXT, HINT) folded into spaces.
 [[noreturn]] void throw_pq_error(PGconn* conn, const PGresult* result = nullptr);
 
 class PostgresConnection : public Connection {
@@ -33,6 +33,9 @@ class PostgresConnection : public Connection {
   void close() override;
   // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
   TableStructure read_structure() override;
+  // Pipelined: one INSERT per row without a round trip each (db/access/PostgresPipeline.h).
+  void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                   InsertOutcomes& outcomes) override;
 
   // The libpq handle, for code that drives libpq directly (the pipelined import). REQUIRES: not closed.
   PGconn* handle() const;

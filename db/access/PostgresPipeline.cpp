@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "db/access/PostgresConnection.h"
 
 namespace {
 
@@ -294,4 +295,9 @@ void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t paramete
   PipelineMode pipeline(conn);
   PipelinedInsert(conn, parameter_count, rows, outcomes, batch_rows).run();
   pipeline.exit();
+}
+
+void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                                     InsertOutcomes& outcomes) {
+  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes);
 }

@@ -1,0 +1,438 @@
+// TextToDatabase against the real clients: SQLite, PostgreSQL, MariaDB and the SQL Server path through ODBC
+// (the SQLite ODBC driver and psqlODBC). After each import the table is read back and compared with the
+// summary, row for row.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/Identifiers.h"
+#include "db/TextToDatabase.h"
+#include "db/access/open_database.h"
+#include "tests/db/ServerFixtures.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using Cells = std::vector<std::optional<std::string>>;
+
+// The SQLite ODBC driver loads libodbcinst for its settings and unloads it with itself at disconnect; the
+// settings cache libodbcinst keeps then shows as a leak of an unknown module, which no suppression can
+// name. Held here for the process's life, it stays mapped and falls under the suppression of libodbc.
+const bool kOdbcInstKept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+
+// One database to import into, of one kind, reached by the connection text a user would type.
+class Target {
+ public:
+  virtual ~Target() = default;
+  virtual std::string db_type() const = 0;
+  virtual std::string connection_text() const = 0;
+  // The kind whose quoting the server understands (the SQL Server path here reaches SQLite or PostgreSQL).
+  virtual std::string ddl_kind() const { return db_type(); }
+
+  std::unique_ptr<Connection> admin() const { return open_database(db_type(), connection_text()); }
+  void execute(const std::string& sql) const { admin()->execute(sql); }
+  std::vector<Cells> rows(const std::string& sql) const {
+    std::vector<Cells> out;
+    for (const TextRow& row : admin()->query(sql)) out.push_back(row);
+    return out;
+  }
+  std::string quote(const std::string& name) const { return quote_identifier(ddl_kind(), name); }
+};
+
+class SqliteTarget : public Target {
+ public:
+  std::string db_type() const override { return "SQLite"; }
+  std::string connection_text() const override { return (dir_ / "importar.db").string(); }
+
+ private:
+  TempDir dir_;
+};
+
+class PostgresTarget : public Target {
+ public:
+  std::string db_type() const override { return "PostgreSQL"; }
+  std::string connection_text() const override { return schema_.tail(); }
+
+ private:
+  PgSchema schema_;
+};
+
+class MariaDbTarget : public Target {
+ public:
+  std::string db_type() const override { return "MySQL"; }
+  std::string connection_text() const override { return db_.tail(); }
+
+ private:
+  MariaDbDatabase db_;
+};
+
+// The DSN mssql_sqlite of the test servers' ODBC configuration: one SQLite file shared by every test, so
+// each test's table has a name of its own (see table_name).
+class OdbcSqliteTarget : public Target {
+ public:
+  std::string db_type() const override { return "SQL Server"; }
+  std::string connection_text() const override { return "mssql_sqlite"; }
+};
+
+// The DSN mssql_pg: psqlODBC in front of PostgreSQL, in a schema of the test's own.
+class OdbcPostgresTarget : public Target {
+ public:
+  std::string db_type() const override { return "SQL Server"; }
+  std::string ddl_kind() const override { return "PostgreSQL"; }
+  std::string connection_text() const override {
+    const ServerAddress s = postgres_server();
+    return percent_encode(s.user) + ":" + percent_encode(s.password) + "@mssql_pg?" + schema_.odbc_option();
+  }
+
+ private:
+  PgSchema schema_;
+};
+
+enum class Kind { kSqlite, kPostgres, kMariaDb, kOdbcSqlite };
+
+std::unique_ptr<Target> make_target(Kind kind) {
+  switch (kind) {
+    case Kind::kSqlite: return std::make_unique<SqliteTarget>();
+    case Kind::kPostgres: return std::make_unique<PostgresTarget>();
+    case Kind::kMariaDb: return std::make_unique<MariaDbTarget>();
+    case Kind::kOdbcSqlite: return std::make_unique<OdbcSqliteTarget>();
+  }
+  return nullptr;
+}
+
+std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
+  switch (info.param) {
+    case Kind::kSqlite: return "SQLite";
+    case Kind::kPostgres: return "PostgreSQL";
+    case Kind::kMariaDb: return "MariaDB";
+    case Kind::kOdbcSqlite: return "OdbcSqlite";
+  }
+  return "unknown";
+}
+
+// Enforces types strictly (PostgreSQL, MariaDB in strict mode) rather than by affinity (SQLite).
+bool strict_types(Kind kind) { return kind == Kind::kPostgres || kind == Kind::kMariaDb; }
+
+// What the summary box says, taken apart.
+struct Summary {
+  std::string db_type;
+  size_t imported = 0;
+  size_t failed = 0;
+  std::vector<size_t> listed_rows;  // the row numbers of the error lines, in order
+  std::vector<std::string> lines;
+};
+
+Summary parse_summary(const RecordedBox& box) {
+  EXPECT_EQ(box.title, "Resultado da Importação");
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = box.text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(box.text.substr(start, end - start));
+  lines.push_back(box.text.substr(start));
+  Summary s;
+  s.lines = lines;
+  const std::string head = "Importação concluída para ";
+  if (lines.size() < 3 || lines[0].rfind(head, 0) != 0 || lines[0].back() != '!' || !lines[1].empty()) {
+    ADD_FAILURE() << "not a summary: " << box.text;
+    return s;
+  }
+  s.db_type = lines[0].substr(head.size(), lines[0].size() - head.size() - 1);
+  const std::string ok = "Linhas importadas com sucesso: ";
+  EXPECT_EQ(lines[2].rfind(ok, 0), 0u) << box.text;
+  s.imported = std::stoul(lines[2].substr(ok.size()));
+  if (lines.size() == 3) return s;
+  const std::string bad = "Linhas com erro: ";
+  EXPECT_EQ(lines[3].rfind(bad, 0), 0u) << box.text;
+  s.failed = std::stoul(lines[3].substr(bad.size()));
+  for (size_t k = 4; k < lines.size(); ++k) {
+    EXPECT_EQ(lines[k].rfind("Linha ", 0), 0u) << lines[k];
+    const size_t colon = lines[k].find(": ");
+    EXPECT_NE(colon, std::string::npos) << lines[k];
+    EXPECT_GT(lines[k].size(), colon + 2) << "an error line without its message: " << lines[k];
+    s.listed_rows.push_back(std::stoul(lines[k].substr(6, colon - 6)));
+  }
+  return s;
+}
+
+// A table name of this test's own (the ODBC SQLite file is shared by every test).
+std::string table_name(const std::string& base) { return unique_name(base); }
+
+class Import : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override { target = make_target(GetParam()); }
+
+  // Imports into `table` and returns the one box shown.
+  RecordedBox import(const std::string& table, const FieldMapping& mapping, const Rows* rows,
+                     bool empty_as_none = true) {
+    RecordingMessages messages;
+    TextToDatabase importer(target->connection_text(), messages);
+    EXPECT_EQ(importer.db_type, target->db_type());
+    last_result = importer.insert_data(table, mapping, rows, empty_as_none);
+    EXPECT_EQ(messages.boxes.size(), 1u);
+    return messages.boxes.empty() ? RecordedBox{} : messages.boxes.front();
+  }
+
+  // The typed table of these tests; the column linha holds the row number, so the table shows which
+  // rows went in.
+  std::string create_typed_table() {
+    const std::string t = table_name("tipada");
+    target->execute("CREATE TABLE " + target->quote(t) +
+                    " (linha INTEGER, n INTEGER, preco NUMERIC(10,2), dia DATE, codigo VARCHAR(5) NOT NULL)");
+    return t;
+  }
+  std::set<size_t> linhas_in(const std::string& table) {
+    std::set<size_t> out;
+    for (const Cells& row : target->rows("SELECT linha FROM " + target->quote(table))) out.insert(std::stoul(*row[0]));
+    return out;
+  }
+
+  std::unique_ptr<Target> target;
+  bool last_result = false;
+};
+
+const FieldMapping kTypedMapping{{"linha", 0}, {"n", 1}, {"preco", 2}, {"dia", 3}, {"codigo", 4}};
+
+TEST_P(Import, TableHoldsExactlyTheRowsTheSummaryCountsAsImported) {
+  const std::string t = create_typed_table();
+  const Rows rows = Rows::from_cells({
+      {"2", " 42 ", "12.50", "2024-02-29", "abc"},    // good everywhere
+      {"3", "abc", "1", "2024-01-01", "a"},           // not an integer
+      {"4", "7", "1.5", "2024-02-29", ""},            // NULL into NOT NULL: fails everywhere
+      {"5", "7", "x", "2024-01-01", "b"},             // not a number
+      {"6", "7", "1", "2023-02-30", "c"},             // no such date
+      {"7", "7", "1", "2024-01-01", "longo demais"},  // longer than VARCHAR(5)
+      {"8", "", "", "", "zz"},                        // NULLs where they are allowed
+      {"9", "-3", "99999999.99", "1999-12-31", "d"},
+  });
+  const Summary s = parse_summary(import(t, kTypedMapping, &rows));
+  EXPECT_TRUE(last_result);
+  EXPECT_EQ(s.db_type, target->db_type());
+  const std::set<size_t> failed = strict_types(GetParam()) ? std::set<size_t>{3, 4, 5, 6, 7} : std::set<size_t>{4};
+  EXPECT_EQ(std::set<size_t>(s.listed_rows.begin(), s.listed_rows.end()), failed) << s.lines.size();
+  EXPECT_EQ(s.failed, failed.size());
+  EXPECT_EQ(s.imported, 8 - failed.size());
+  std::set<size_t> expected_in_table;
+  for (size_t n = 2; n <= 9; ++n)
+    if (!failed.count(n)) expected_in_table.insert(n);
+  EXPECT_EQ(linhas_in(t), expected_in_table);
+  EXPECT_EQ(target->rows("SELECT codigo FROM " + target->quote(t) + " WHERE linha = 2"), (std::vector<Cells>{{"abc"}}));
+}
+
+TEST_P(Import, TwentyFiveBadRowsAreCountedAndTheFirstTenListed) {
+  const std::string t = create_typed_table();
+  std::vector<Cells> cells;
+  std::vector<size_t> bad_rows;
+  for (size_t i = 0; i < 100; ++i) {
+    const size_t n = i + 2;
+    const bool bad = i % 4 == 1;
+    if (bad) bad_rows.push_back(n);
+    cells.push_back({std::to_string(n), std::to_string(i), "1.25", "2024-03-01", bad ? std::nullopt : Cells::value_type("ok")});
+  }
+  const Rows rows = Rows::from_cells(cells);
+  const Summary s = parse_summary(import(t, kTypedMapping, &rows));
+  EXPECT_EQ(s.imported, 75u);
+  EXPECT_EQ(s.failed, 25u);
+  EXPECT_EQ(s.listed_rows, std::vector<size_t>(bad_rows.begin(), bad_rows.begin() + 10));
+  std::set<size_t> good;
+  for (size_t n = 2; n < 102; ++n)
+    if ((n - 2) % 4 != 1) good.insert(n);
+  EXPECT_EQ(linhas_in(t), good);
+}
+
+// The empty value against a NOT NULL text column and an INTEGER column, both ways; a cell of spaces is empty.
+TEST_P(Import, EmptyValuesBecomeNullOrEmptyTextByTheOption) {
+  struct Case {
+    bool empty_as_none;
+    std::optional<std::string> cell;
+    bool into_not_null;  // else into the INTEGER column
+    bool fails;
+    std::optional<std::string> stored;
+  };
+  const bool strict = strict_types(GetParam());
+  const Case cases[] = {
+      {true, "", true, true, {}},
+      {true, "   ", true, true, {}},
+      {true, std::nullopt, true, true, {}},
+      {true, "", false, false, std::nullopt},
+      {true, " \t ", false, false, std::nullopt},
+      {false, "", true, false, ""},
+      {false, "   ", true, false, ""},
+      {false, std::nullopt, true, false, ""},
+      {false, "", false, strict, ""},
+      {false, "  ", false, strict, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("empty_as_none=" + std::to_string(c.empty_as_none) + " cell=[" + c.cell.value_or("null") + "] " +
+                 (c.into_not_null ? "NOT NULL" : "INTEGER"));
+    const std::string t = table_name("vazio");
+    target->execute("CREATE TABLE " + target->quote(t) + " (texto VARCHAR(20) NOT NULL, numero INTEGER)");
+    const Rows rows = Rows::from_cells({c.into_not_null ? Cells{c.cell, "1"} : Cells{"x", c.cell}});
+    const Summary s = parse_summary(import(t, {{"texto", 0}, {"numero", 1}}, &rows, c.empty_as_none));
+    EXPECT_EQ(s.failed, c.fails ? 1u : 0u);
+    const auto stored = target->rows("SELECT " + std::string(c.into_not_null ? "texto" : "numero") + " FROM " +
+                                     target->quote(t));
+    if (c.fails) {
+      EXPECT_TRUE(stored.empty());
+    } else {
+      ASSERT_EQ(stored.size(), 1u);
+      EXPECT_EQ(stored[0][0], c.stored);
+    }
+  }
+}
+
+TEST_P(Import, TrimsTheCellAndKeepsItsInnerText) {
+  const std::string t = table_name("texto");
+  target->execute("CREATE TABLE " + target->quote(t) + " (valor VARCHAR(30))");
+  const Rows rows = Rows::from_cells({{" 12,50 "}, {"\u00a0a  b\u3000"}, {"\xef\xbb\xbfx"}});
+  const Summary s = parse_summary(import(t, {{"valor", 0}}, &rows));
+  EXPECT_EQ(s.imported, 3u);
+  std::multiset<std::string> stored;
+  for (const Cells& row : target->rows("SELECT valor FROM " + target->quote(t))) stored.insert(*row[0]);
+  EXPECT_EQ(stored, (std::multiset<std::string>{"12,50", "a  b", "\xef\xbb\xbfx"}));
+}
+
+// Names that only work quoted: spaces, accents, mixed case, a reserved word and the kind's own quote.
+TEST_P(Import, QuotesTableAndColumnNames) {
+  const char quote_char = GetParam() == Kind::kMariaDb ? '`' : '"';
+  const std::string t = table_name("Tabela de") + " " + quote_char + "Vendas" + quote_char;
+  const std::string a = std::string("Preço ") + quote_char + "Total" + quote_char, b = "select", c = "Código";
+  target->execute("CREATE TABLE " + target->quote(t) + " (" + target->quote(a) + " VARCHAR(10), " + target->quote(b) +
+                  " VARCHAR(10), " + target->quote(c) + " VARCHAR(10))");
+  const Rows rows = Rows::from_cells({{"1", "2", "3"}});
+  const Summary s = parse_summary(import(t, {{c, 2}, {a, 0}, {b, 1}}, &rows));
+  EXPECT_EQ(s.imported, 1u) << s.lines.back();
+  EXPECT_EQ(target->rows("SELECT " + target->quote(a) + ", " + target->quote(b) + ", " + target->quote(c) + " FROM " +
+                         target->quote(t)),
+            (std::vector<Cells>{{"1", "2", "3"}}));
+}
+
+// With no column paired the statement names no columns; each row counts as whatever the server makes of it.
+TEST_P(Import, NoColumnPairedCountsWhatTheServerDoes) {
+  const std::string t = table_name("nada");
+  target->execute("CREATE TABLE " + target->quote(t) + " (a VARCHAR(5))");
+  const Rows rows = Rows::from_cells({{"1"}, {"2"}, {"3"}});
+  const Summary s = parse_summary(import(t, {}, &rows));
+  EXPECT_TRUE(last_result);
+  EXPECT_EQ(s.imported + s.failed, 3u);
+  EXPECT_EQ(target->rows("SELECT a FROM " + target->quote(t)).size(), s.imported);
+  // "INSERT INTO t () VALUES ()" is a row of defaults on MariaDB and a syntax error elsewhere.
+  EXPECT_EQ(s.imported, GetParam() == Kind::kMariaDb ? 3u : 0u);
+}
+
+TEST_P(Import, NullFileDataShowsTheErrorAndInsertsNothing) {
+  const std::string t = create_typed_table();
+  const RecordedBox box = import(t, kTypedMapping, nullptr);
+  EXPECT_FALSE(last_result);
+  EXPECT_EQ(box.title, "Erro");
+  EXPECT_EQ(box.text.rfind("Erro ao importar dados: ", 0), 0u) << box.text;
+  EXPECT_TRUE(linhas_in(t).empty());
+  // The connection was closed: another import goes through at once.
+  const Rows rows = Rows::from_cells({{"2", "1", "1", "2024-01-01", "a"}});
+  EXPECT_EQ(parse_summary(import(t, kTypedMapping, &rows)).imported, 1u);
+}
+
+TEST_P(Import, NoDataRowsReportsZero) {
+  const std::string t = create_typed_table();
+  const Rows rows;
+  const RecordedBox box = import(t, kTypedMapping, &rows);
+  EXPECT_EQ(box.text, "Importação concluída para " + target->db_type() + "!\n\nLinhas importadas com sucesso: 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Import,
+                         ::testing::Values(Kind::kSqlite, Kind::kPostgres, Kind::kMariaDb, Kind::kOdbcSqlite),
+                         kind_name);
+
+// Square brackets are the SQL Server kind's quotes, and PostgreSQL does not take them: through psqlODBC
+// every row fails with the server's syntax error, alone, and the transaction survives to its commit.
+TEST(ImportOdbcPostgres, BracketQuotedStatementFailsEveryRowAlone) {
+  OdbcPostgresTarget target;
+  target.execute("CREATE TABLE t (a VARCHAR(5))");
+  RecordingMessages messages;
+  TextToDatabase importer(target.connection_text(), messages);
+  ASSERT_EQ(importer.db_type, "SQL Server");
+  const Rows rows = Rows::from_cells({{"1"}, {"2"}});
+  EXPECT_TRUE(importer.insert_data("t", {{"a", 0}}, &rows, true));
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  const Summary s = parse_summary(messages.boxes[0]);
+  EXPECT_EQ(s.imported, 0u);
+  EXPECT_EQ(s.listed_rows, (std::vector<size_t>{2, 3}));
+  EXPECT_NE(s.lines[4].find("syntax error"), std::string::npos) << s.lines[4];
+}
+
+// The default row-by-row insert with psqlODBC's PostgreSQL behind it: the row savepoint keeps every good
+// row although PostgreSQL aborts the transaction at each failure.
+TEST(ImportOdbcPostgres, RowSavepointsKeepEveryGoodRow) {
+  OdbcPostgresTarget target;
+  target.execute("CREATE TABLE t (linha INTEGER, n INTEGER, codigo VARCHAR(5) NOT NULL)");
+  struct Rows3 : InsertRows {
+    size_t size() const override { return 9; }
+    void values(size_t i, std::vector<Value>& out) const override {
+      out.clear();
+      static const std::string linhas[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
+      out.push_back(linhas[i]);
+      out.push_back(i % 3 == 1 ? Value("abc") : Value("5"));
+      out.push_back(i == 8 ? Value() : Value("ok"));
+    }
+  } rows;
+  struct Tally : InsertOutcomes {
+    void row_inserted(size_t i) override { inserted.insert(i); }
+    void row_failed(size_t i, const std::string&) override { failed.insert(i); }
+    std::set<size_t> inserted, failed;
+  } tally;
+  std::unique_ptr<Connection> c = target.admin();
+  c->begin();
+  c->insert_rows("INSERT INTO t (linha, n, codigo) VALUES (?, ?, ?)", 3, rows, tally);
+  c->commit();
+  c->close();
+  EXPECT_EQ(tally.failed, (std::set<size_t>{1, 4, 7, 8}));
+  std::set<size_t> in_table;
+  for (const Cells& row : target.rows("SELECT linha FROM t")) in_table.insert(std::stoul(*row[0]));
+  EXPECT_EQ(in_table, tally.inserted);
+  EXPECT_EQ(in_table, (std::set<size_t>{0, 2, 3, 5, 6}));
+}
+
+TEST(ImportConnection, AConnectionThatCannotBeOpenedShowsItsKindAndReason) {
+  TempDir dir;
+  struct Case {
+    std::string text, prefix;
+  } cases[] = {
+      {(dir / "nao-existe" / "base.db").string(), "Erro ao conectar no banco SQLite: "},
+      {"postgres:x@127.0.0.1:" + closed_port() + "/mmb", "Erro ao conectar no banco PostgreSQL: "},
+      {"mysql://x:y@127.0.0.1:" + closed_port() + "/mmb", "Erro ao conectar no banco MySQL: "},
+  };
+  for (const Case& c : cases) {
+    RecordingMessages messages;
+    TextToDatabase importer(c.text, messages);
+    const Rows rows = Rows::from_cells({{"1"}});
+    EXPECT_FALSE(importer.insert_data("t", {{"a", 0}}, &rows, true)) << c.text;
+    ASSERT_EQ(messages.boxes.size(), 1u) << c.text;
+    EXPECT_EQ(messages.boxes[0].title, "Erro");
+    EXPECT_EQ(messages.boxes[0].text.rfind(c.prefix, 0), 0u) << messages.boxes[0].text;
+    EXPECT_GT(messages.boxes[0].text.size(), c.prefix.size()) << "the client's reason is missing";
+  }
+}
+
+// PostgreSQL answers the COMMIT of a transaction that a failure aborted with a rollback: the import then
+// reports the failed commit and counts nothing as imported. A deferred constraint fails only at commit.
+TEST(ImportCommit, AFailedCommitIsAnErrorAndLeavesNothing) {
+  PostgresTarget target;
+  target.execute(
+      "CREATE TABLE t (k INTEGER, CONSTRAINT unico UNIQUE (k) DEFERRABLE INITIALLY DEFERRED)");
+  RecordingMessages messages;
+  TextToDatabase importer(target.connection_text(), messages);
+  const Rows rows = Rows::from_cells({{"1"}, {"2"}, {"1"}});
+  EXPECT_FALSE(importer.insert_data("t", {{"k", 0}}, &rows, true));
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].title, "Erro");
+  EXPECT_EQ(messages.boxes[0].text.rfind("Erro ao importar dados: ", 0), 0u) << messages.boxes[0].text;
+  EXPECT_NE(messages.boxes[0].text.find("unico"), std::string::npos) << messages.boxes[0].text;
+  EXPECT_TRUE(target.rows("SELECT k FROM t").empty());
+}
+
+}  // namespace
