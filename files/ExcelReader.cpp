@@ -2,7 +2,25 @@
 #include <exception>
 
 #include "files/FileImporter.h"
+#include "files/XlsxArchive.h"
 #include "files/XlsxSheetReader.h"
+#include "files/XlsxWorkbook.h"
+
+namespace {
+
+// Reads the active sheet; throws XlsxError (or std::bad_alloc) on any failure.
+FileContents read_workbook(const std::string& path) {
+  const XlsxArchive archive(path);
+  const WorkbookLayout layout = read_workbook_layout(archive);
+  const SharedStrings strings =
+      layout.shared_strings_part ? SharedStrings::read(archive, *layout.shared_strings_part) : SharedStrings{};
+  const CellStyles styles = layout.styles_part ? CellStyles::read(archive, *layout.styles_part) : CellStyles{};
+  SheetReader reader(strings, styles, layout.date1904);
+  archive.parse(layout.sheet_part, reader);
+  return reader.take();
+}
+
+}  // namespace
 
 FileContents FileImporter::read_excel(const std::string& path, Messages& messages) {
   try {

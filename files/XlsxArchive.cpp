@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/XlsxError.h"
+#include "files/XlsxXmlStream.h"
 
 namespace {
 

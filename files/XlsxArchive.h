@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/XlsxXml.h"
+#include "files/XlsxXmlHandler.h"
 
 struct zip;
 

@@ -4,10 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "files/XlsxArchive.h"
 #include "files/XlsxDates.h"
 #include "files/XlsxError.h"
-#include "files/XlsxWorkbook.h"
 
 namespace {
 
@@ -260,15 +258,4 @@ RawValue SheetReader::number_value(std::string_view text) const {
   const auto number = parse_whole<double>(s.starts_with('+') ? s.substr(1) : s);
   if (!number) throw XlsxError("a célula " + cell_name() + " tem um número inválido: \"" + std::string(s) + "\"");
   return serial_value(*number, kind, date1904_);
-}
-
-FileContents read_workbook(const std::string& path) {
-  const XlsxArchive archive(path);
-  const WorkbookLayout layout = read_workbook_layout(archive);
-  const SharedStrings strings =
-      layout.shared_strings_part ? SharedStrings::read(archive, *layout.shared_strings_part) : SharedStrings{};
-  const CellStyles styles = layout.styles_part ? CellStyles::read(archive, *layout.styles_part) : CellStyles{};
-  SheetReader reader(strings, styles, layout.date1904);
-  archive.parse(layout.sheet_part, reader);
-  return reader.take();
 }

@@ -10,8 +10,9 @@
 #include "files/DataCleaner.h"
 #include "files/FileContents.h"
 #include "files/XlsxSharedStrings.h"
+#include "files/XlsxStringItem.h"
 #include "files/XlsxStyles.h"
-#include "files/XlsxXml.h"
+#include "files/XlsxXmlHandler.h"
 
 class SheetReader : public XmlHandler {
  public:
@@ -57,6 +58,3 @@ class SheetReader : public XmlHandler {
   StringItemText inline_text_;
   bool has_inline_text_ = false;
 };
-
-// Reads the active sheet of the workbook at `path`. Throws XlsxError (or std::bad_alloc) on any failure.
-FileContents read_workbook(const std::string& path);

@@ -6,7 +6,7 @@
 
 #include "files/DataCleaner.h"
 #include "files/XlsxDates.h"
-#include "files/XlsxSharedStrings.h"
+#include "files/XlsxStringItem.h"
 #include "files/XlsxStyles.h"
 #include "files/XlsxWorkbook.h"
 

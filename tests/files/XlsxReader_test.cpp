@@ -405,7 +405,10 @@ TEST_F(XlsxReader, ATruncatedArchive) {
   expect_failure(read(path), "o arquivo ZIP está incompleto ou danificado");
 }
 
-TEST_F(XlsxReader, AMissingFile) { expect_failure(read(folder_.file("nada.xlsx")), "não existe"); }
+TEST_F(XlsxReader, AMissingFileOrAFolder) {
+  expect_failure(read(folder_.file("nada.xlsx")), "nada.xlsx não existe");
+  expect_failure(read(folder_.file("")), "é uma pasta, não um arquivo");
+}
 
 TEST_F(XlsxReader, ANotANumberCellFailsTheWholeRead) {
   expect_failure(read_sheet("<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + "</row><row r=\"2\">" +

@@ -1,4 +1,4 @@
-#include "files/XlsxXml.h"
+#include "files/XlsxXmlStream.h"
 
 #include <expat.h>
 

@@ -1,0 +1,75 @@
+#include "files/XlsxStringItem.h"
+
+#include "common/text.h"
+
+namespace {
+
+// The code unit of "_xHHHH_" at text[i], or -1 when no such escape starts there.
+int escape_at(std::string_view text, size_t i) {
+  if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') return -1;
+  int unit = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const char c = text[k];
+    const int digit = c >= '0' && c <= '9' ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(int u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(int u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+std::string decode_escapes(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    int unit = escape_at(text, i);
+    if (unit < 0) {
+      out += text[i++];
+      continue;
+    }
+    i += 7;
+    char32_t c = static_cast<char32_t>(unit);
+    if (is_high_surrogate(unit)) {
+      const int low = escape_at(text, i);
+      if (is_low_surrogate(low)) {
+        c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+        i += 7;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (is_low_surrogate(unit)) {
+      c = 0xFFFD;
+    }
+    text::append_utf8(out, c);
+  }
+  return out;
+}
+
+void StringItemText::start_element(std::string_view name) {
+  if (name == "rPh") ++phonetic_depth_;
+  else if (name == "t" && phonetic_depth_ == 0) in_text_ = true;
+}
+
+void StringItemText::end_element(std::string_view name) {
+  if (name == "rPh") --phonetic_depth_;
+  else if (name == "t") in_text_ = false;
+}
+
+void StringItemText::characters(std::string_view text) {
+  if (in_text_) raw_ += text;
+}
+
+void StringItemText::clear() {
+  raw_.clear();
+  phonetic_depth_ = 0;
+  in_text_ = false;
+}
+

@@ -1,0 +1,28 @@
+#pragma once
+// What a streamed XML part tells its reader: elements by their local names (namespace prefixes removed),
+// their attributes and the character data between them. Interfaces only; the reader owns its state.
+#include <optional>
+#include <string_view>
+
+// The attributes of one start tag, as expat gives them; valid only during the start_element call.
+class XmlAttributes {
+ public:
+  explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
+  // The value of the attribute whose local name is `name`, whatever its namespace.
+  std::optional<std::string_view> get(std::string_view name) const;
+
+ private:
+  const char** pairs_;
+};
+
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  virtual void start_element(std::string_view name, const XmlAttributes& attributes) = 0;
+  virtual void end_element(std::string_view name) = 0;
+  // Character data; one text may arrive in several pieces.
+  virtual void characters(std::string_view) {}
+};
+
+// The local part of an expat name "namespace\x01local".
+std::string_view local_name(const char* name);

@@ -1,0 +1,38 @@
+#pragma once
+// Streams one XML part of a workbook through expat into an XmlHandler, piece by piece, never holding the
+// whole part. Owns the XML_Parser; the handler belongs to the caller and must outlive the stream.
+#include <cstddef>
+#include <exception>
+#include <string>
+
+#include "files/XlsxXmlHandler.h"
+
+struct XML_ParserStruct;
+
+class XmlStream {
+ public:
+  // `part` names the part in failure texts.
+  XmlStream(XmlHandler& handler, std::string part);
+  ~XmlStream();
+  XmlStream(const XmlStream&) = delete;
+  XmlStream& operator=(const XmlStream&) = delete;
+
+  // Parses the next piece of the part. Throws XlsxError for malformed XML, or what the handler threw.
+  void feed(const char* data, size_t size);
+  // Ends the part; throws XlsxError when it is incomplete.
+  void finish();
+
+ private:
+  static void on_start(void* self, const char* name, const char** attributes);
+  static void on_end(void* self, const char* name);
+  static void on_characters(void* self, const char* text, int length);
+  void parse(const char* data, size_t size, bool is_final);
+  // Runs a handler call; an exception stops the parser and is rethrown after expat returns.
+  template <class F>
+  void guarded(F&& f);
+
+  XmlHandler& handler_;
+  std::string part_;
+  XML_ParserStruct* parser_;
+  std::exception_ptr failure_;
+};
