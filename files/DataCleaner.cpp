@@ -112,7 +112,7 @@ std::string whole_double_digits(double d) {
   int exponent = 0;
   const double fraction = std::frexp(std::fabs(d), &exponent);  // |d| = fraction * 2^exponent
   auto significand = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  int shift = exponent - 53;  // positive here: |d| >= 2^63
+  int shift = exponent - 53;                   // positive here: |d| >= 2^63
   std::vector<uint32_t> little_endian_digits;  // base 10^9
   for (; significand > 0; significand /= 1000000000) little_endian_digits.push_back(significand % 1000000000);
   for (; shift > 0; --shift) {
@@ -156,8 +156,7 @@ std::string DataCleaner::text_form(const RawValue& value) {
 }
 
 std::string DataCleaner::clean_header(const RawValue& value) {
-  if (std::holds_alternative<std::string>(value))
-    return std::string(clean_header_text(std::get<std::string>(value)));
+  if (std::holds_alternative<std::string>(value)) return std::string(clean_header_text(std::get<std::string>(value)));
   return std::string(clean_header_text(text_form(value)));
 }
 

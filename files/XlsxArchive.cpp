@@ -58,11 +58,13 @@ void check_readable(const std::string& path) {
   switch (code) {
     case ZIP_ER_NOZIP:
       if (starts_with_bytes(path, kCompoundFileSignature.data(), kCompoundFileSignature.size()))
-        throw XlsxError("o arquivo está no formato binário antigo do Excel (.xls) ou protegido por senha; "
-                        "salve-o como pasta de trabalho do Excel (.xlsx) sem senha");
+        throw XlsxError(
+            "o arquivo está no formato binário antigo do Excel (.xls) ou protegido por senha; "
+            "salve-o como pasta de trabalho do Excel (.xlsx) sem senha");
       if (starts_with_bytes(path, kZipSignature.data(), kZipSignature.size()))
-        throw XlsxError("o arquivo ZIP está incompleto ou danificado (falta o diretório central); "
-                        "copie-o de novo ou salve-o outra vez");
+        throw XlsxError(
+            "o arquivo ZIP está incompleto ou danificado (falta o diretório central); "
+            "copie-o de novo ou salve-o outra vez");
       throw XlsxError("o arquivo não é uma pasta de trabalho do Excel (.xlsx): não é um arquivo ZIP");
     case ZIP_ER_INCONS:
       throw XlsxError("o arquivo ZIP está danificado (" + zip_error_text(code) + ")");

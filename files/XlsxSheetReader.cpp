@@ -21,7 +21,8 @@ std::string_view trim_xml_space(std::string_view s) {
 
 std::string column_letters(size_t column) {
   std::string letters;
-  for (size_t n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
   return letters;
 }
 
@@ -55,8 +56,8 @@ std::optional<DateTime> iso_date_time(std::string_view s) {
   DateTime v;
   double seconds = 0;
   char t = 0;
-  const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%lf", &v.year, &v.month, &v.day, &t, &v.hour,
-                            &v.minute, &seconds);
+  const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%lf", &v.year, &v.month, &v.day, &t, &v.hour, &v.minute,
+                            &seconds);
   if (n != 3 && n < 6) return std::nullopt;
   if (n >= 6 && t != 'T' && t != ' ') return std::nullopt;
   const auto us = static_cast<int64_t>(seconds * 1e6 + 0.5);
@@ -137,15 +138,18 @@ void SheetReader::end_element(std::string_view name) {
 }
 
 void SheetReader::characters(std::string_view text) {
-  if (state_ == State::kValue) value_ += text;
-  else if (state_ == State::kInlineString) inline_text_.characters(text);
+  if (state_ == State::kValue)
+    value_ += text;
+  else if (state_ == State::kInlineString)
+    inline_text_.characters(text);
 }
 
 void SheetReader::start_row(const XmlAttributes& attributes) {
   uint64_t number = row_number_ + 1;
   if (const auto r = attributes.get("r")) {
     const auto parsed = parse_whole<uint64_t>(trim_xml_space(*r));
-    if (!parsed || *parsed == 0) throw XlsxError("a planilha tem uma linha com número inválido: \"" + std::string(*r) + "\"");
+    if (!parsed || *parsed == 0)
+      throw XlsxError("a planilha tem uma linha com número inválido: \"" + std::string(*r) + "\"");
     number = *parsed;
   }
   if (number <= row_number_)
@@ -161,7 +165,9 @@ void SheetReader::start_cell(const XmlAttributes& attributes) {
   column_ = next_column_;
   if (const auto r = attributes.get("r")) {
     const auto column = reference_column(trim_xml_space(*r));
-    if (!column) throw XlsxError("a linha " + std::to_string(row_number_) + " tem uma célula com referência inválida: \"" + std::string(*r) + "\"");
+    if (!column)
+      throw XlsxError("a linha " + std::to_string(row_number_) + " tem uma célula com referência inválida: \"" +
+                      std::string(*r) + "\"");
     column_ = *column;
   }
   if (column_ >= kMaxColumns)
@@ -197,8 +203,10 @@ void SheetReader::end_row() {
   for (const auto& cell : cells_) any = any || cell.has_value();
   if (any) {
     for (auto& cell : cells_) {
-      if (cell) rows_.add_text(*cell);
-      else rows_.add_null();
+      if (cell)
+        rows_.add_text(*cell);
+      else
+        rows_.add_null();
       cell.reset();
     }
     rows_.end_row();

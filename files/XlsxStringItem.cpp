@@ -10,7 +10,7 @@ int escape_at(std::string_view text, size_t i) {
   int unit = 0;
   for (size_t k = i + 2; k < i + 6; ++k) {
     const char c = text[k];
-    const int digit = c >= '0' && c <= '9' ? c - '0'
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                              : -1;
@@ -54,13 +54,17 @@ std::string decode_escapes(std::string_view text) {
 }
 
 void StringItemText::start_element(std::string_view name) {
-  if (name == "rPh") ++phonetic_depth_;
-  else if (name == "t" && phonetic_depth_ == 0) in_text_ = true;
+  if (name == "rPh")
+    ++phonetic_depth_;
+  else if (name == "t" && phonetic_depth_ == 0)
+    in_text_ = true;
 }
 
 void StringItemText::end_element(std::string_view name) {
-  if (name == "rPh") --phonetic_depth_;
-  else if (name == "t") in_text_ = false;
+  if (name == "rPh")
+    --phonetic_depth_;
+  else if (name == "t")
+    in_text_ = false;
 }
 
 void StringItemText::characters(std::string_view text) {
@@ -72,4 +76,3 @@ void StringItemText::clear() {
   phonetic_depth_ = 0;
   in_text_ = false;
 }
-

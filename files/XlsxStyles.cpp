@@ -42,16 +42,20 @@ int parse_int(std::string_view s, int fallback) {
 class StylesHandler : public XmlHandler {
  public:
   void start_element(std::string_view name, const XmlAttributes& a) override {
-    if (name == "numFmts") in_number_formats_ = true;
-    else if (name == "cellXfs") in_cell_formats_ = true;
+    if (name == "numFmts")
+      in_number_formats_ = true;
+    else if (name == "cellXfs")
+      in_cell_formats_ = true;
     else if (name == "numFmt" && in_number_formats_)
       codes_[parse_int(a.get("numFmtId").value_or(""), -1)] = std::string(a.get("formatCode").value_or(""));
     else if (name == "xf" && in_cell_formats_)
       format_ids_.push_back(parse_int(a.get("numFmtId").value_or("0"), 0));
   }
   void end_element(std::string_view name) override {
-    if (name == "numFmts") in_number_formats_ = false;
-    else if (name == "cellXfs") in_cell_formats_ = false;
+    if (name == "numFmts")
+      in_number_formats_ = false;
+    else if (name == "cellXfs")
+      in_cell_formats_ = false;
   }
 
   std::vector<NumberKind> kinds() const {
@@ -119,8 +123,7 @@ NumberKind classify_format_code(std::string_view code) {
 }
 
 NumberKind builtin_format_kind(int id) {
-  if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
-      (id >= 50 && id <= 58))
+  if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
     return NumberKind::kDateTime;
   if ((id >= 18 && id <= 21) || id == 32 || id == 33 || id == 45 || id == 47) return NumberKind::kTime;
   if (id == 46) return NumberKind::kDuration;

@@ -32,9 +32,7 @@ XmlStream::XmlStream(XmlHandler& handler, std::string part)
   XML_SetCharacterDataHandler(parser_, &XmlStream::on_characters);
 }
 
-XmlStream::~XmlStream() {
-  XML_ParserFree(parser_);
-}
+XmlStream::~XmlStream() { XML_ParserFree(parser_); }
 
 template <class F>
 void XmlStream::guarded(F&& f) {
@@ -72,8 +70,7 @@ void XmlStream::parse(const char* data, size_t size, bool is_final) {
       const XML_Error code = XML_GetErrorCode(parser_);
       throw XlsxError("a parte " + part_ + " tem XML inválido (linha " +
                       std::to_string(XML_GetCurrentLineNumber(parser_)) + ", coluna " +
-                      std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
-                      XML_ErrorString(code) + ")");
+                      std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " + XML_ErrorString(code) + ")");
     }
     data += piece;
     size -= static_cast<size_t>(piece);

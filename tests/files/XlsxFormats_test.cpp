@@ -14,10 +14,14 @@ namespace {
 
 const char* kind_name(NumberKind k) {
   switch (k) {
-    case NumberKind::kNumber: return "number";
-    case NumberKind::kDateTime: return "date-time";
-    case NumberKind::kTime: return "time";
-    case NumberKind::kDuration: return "duration";
+    case NumberKind::kNumber:
+      return "number";
+    case NumberKind::kDateTime:
+      return "date-time";
+    case NumberKind::kTime:
+      return "time";
+    case NumberKind::kDuration:
+      return "duration";
   }
   return "?";
 }
@@ -63,10 +67,9 @@ TEST(XlsxFormats, FormatCodes) {
 
 TEST(XlsxFormats, BuiltInIds) {
   const std::vector<std::pair<int, NumberKind>> cases = {
-      {0, NumberKind::kNumber},    {2, NumberKind::kNumber},    {13, NumberKind::kNumber},
-      {14, NumberKind::kDateTime}, {17, NumberKind::kDateTime}, {18, NumberKind::kTime},
-      {21, NumberKind::kTime},     {22, NumberKind::kDateTime}, {37, NumberKind::kNumber},
-      {45, NumberKind::kTime},     {46, NumberKind::kDuration}, {47, NumberKind::kTime},
+      {0, NumberKind::kNumber},    {2, NumberKind::kNumber},   {13, NumberKind::kNumber},   {14, NumberKind::kDateTime},
+      {17, NumberKind::kDateTime}, {18, NumberKind::kTime},    {21, NumberKind::kTime},     {22, NumberKind::kDateTime},
+      {37, NumberKind::kNumber},   {45, NumberKind::kTime},    {46, NumberKind::kDuration}, {47, NumberKind::kTime},
       {49, NumberKind::kNumber},   {164, NumberKind::kNumber},
   };
   for (const auto& [id, kind] : cases) {

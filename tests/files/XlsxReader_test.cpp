@@ -76,7 +76,9 @@ void write_zip(const std::string& path, const Parts& parts) {
   ASSERT_EQ(zip_close(archive), 0);
 }
 
-std::string xml(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body; }
+std::string xml(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body;
+}
 
 std::string sheet(const std::string& rows) {
   return xml(std::string("<worksheet xmlns=\"") + kMain + "\"><dimension ref=\"A1\"/><sheetData>" + rows +
@@ -104,19 +106,20 @@ struct HandWorkbook {
     Parts parts = {
         {"[Content_Types].xml", xml("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")},
         {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"))},
-        {"xl/workbook.xml",
-         xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes + "\">" +
-             (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
-             "<sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
+        {"xl/workbook.xml", xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+                                "\">" + (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+                                "<sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
         {"xl/worksheets/sheet1.xml", sheet_xml},
     };
     if (!shared_strings.empty()) {
       book_relationships += relationship("rId2", "sharedStrings", "sharedStrings.xml");
-      parts.push_back({"xl/sharedStrings.xml", xml(std::string("<sst xmlns=\"") + kMain + "\">" + shared_strings + "</sst>")});
+      parts.push_back(
+          {"xl/sharedStrings.xml", xml(std::string("<sst xmlns=\"") + kMain + "\">" + shared_strings + "</sst>")});
     }
     if (!styles.empty()) {
       book_relationships += relationship("rId3", "styles", "styles.xml");
-      parts.push_back({"xl/styles.xml", xml(std::string("<styleSheet xmlns=\"") + kMain + "\">" + styles + "</styleSheet>")});
+      parts.push_back(
+          {"xl/styles.xml", xml(std::string("<styleSheet xmlns=\"") + kMain + "\">" + styles + "</styleSheet>")});
     }
     parts.push_back({"xl/_rels/workbook.xml.rels", relationships(book_relationships)});
     return parts;
@@ -156,7 +159,8 @@ TEST_F(XlsxReader, ValuesOfAWrittenWorkbook) {
   format_set_num_format(time, "hh:mm");
   lxw_format* elapsed = workbook_add_format(book);
   format_set_num_format(elapsed, "[h]:mm");
-  const char* headers[] = {" Texto ", "Inteiro", "Real", "Meio", "Data", "DataHora", "Hora", "Logico", "Formula", "Duracao"};
+  const char* headers[] = {" Texto ",  "Inteiro", "Real",   "Meio",    "Data",
+                           "DataHora", "Hora",    "Logico", "Formula", "Duracao"};
   for (int c = 0; c < 10; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), headers[c], nullptr);
   worksheet_write_number(ws, 0, 10, 42, nullptr);
   worksheet_write_string(ws, 1, 0, "007", nullptr);
@@ -179,8 +183,8 @@ TEST_F(XlsxReader, ValuesOfAWrittenWorkbook) {
 
   const Read r = read(path);
   EXPECT_TRUE(r.boxes.empty());
-  EXPECT_EQ(r.headers, (std::vector<std::string>{"Texto", "Inteiro", "Real", "Meio", "Data", "DataHora", "Hora", "Logico",
-                                                 "Formula", "Duracao", "42"}));
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"Texto", "Inteiro", "Real", "Meio", "Data", "DataHora", "Hora",
+                                                 "Logico", "Formula", "Duracao", "42"}));
   EXPECT_EQ(r.rows, (Cells{{"007", "42", "42", "3.5", "2024-03-09 00:00:00", "2024-03-09 13:45:30", "07:30:00", "True",
                             "5", "1 day, 12:00:00", "x"},
                            {kNull, kNull, "-0.25", kNull, kNull, kNull, kNull, "False", kNull, kNull, kNull}}));
@@ -212,22 +216,24 @@ TEST_F(XlsxReader, CellTypesAndStoredFormulaResults) {
       "<si><t>Compartilhado</t></si>"
       "<si><r><t>東</t></r><r><rPr><b/></rPr><t>京</t></r><rPh sb=\"0\" eb=\"1\"><t>トウキョウ</t></rPh></si>"
       "<si><t>a_x000D_b</t></si>";
-  book.sheet_xml = sheet(
-      "<row r=\"1\">" + inline_text("A1", "Nome") + number("B1", "7.0") + number("C1", "42") +
-      "<c r=\"D1\" t=\"s\"><v>0</v></c>" + inline_text("E1", "E") + inline_text("F1", "F") + inline_text("G1", "G") +
-      inline_text("H1", "H") + "</row>"
-      "<row r=\"2\">"
-      "<c r=\"A2\" t=\"inlineStr\"><is><r><t xml:space=\"preserve\">Olá </t></r><r><t>mundo</t></r></is></c>" +
-      number("B2", "7.0") +
-      "<c r=\"C2\" t=\"str\"><f>\"x\"&amp;A2</f><v> texto </v></c>"
-      "<c r=\"D2\" t=\"s\"><v>1</v></c>"
-      "<c r=\"E2\"><f>1/0</f></c>"
-      "<c r=\"F2\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"
-      "<c r=\"G2\" t=\"b\"><f>TRUE()</f><v>1</v></c>"
-      "<c r=\"H2\" t=\"s\"><v>2</v></c>"
-      "</row>"
-      "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>A1</f></c><c r=\"B3\"><v>1.5E-5</v></c><c r=\"C3\"><v>123456789012345678901</v></c>"
-      "<c r=\"D3\"><v>-17</v></c></row>");
+  book.sheet_xml =
+      sheet("<row r=\"1\">" + inline_text("A1", "Nome") + number("B1", "7.0") + number("C1", "42") +
+            "<c r=\"D1\" t=\"s\"><v>0</v></c>" + inline_text("E1", "E") + inline_text("F1", "F") +
+            inline_text("G1", "G") + inline_text("H1", "H") +
+            "</row>"
+            "<row r=\"2\">"
+            "<c r=\"A2\" t=\"inlineStr\"><is><r><t xml:space=\"preserve\">Olá </t></r><r><t>mundo</t></r></is></c>" +
+            number("B2", "7.0") +
+            "<c r=\"C2\" t=\"str\"><f>\"x\"&amp;A2</f><v> texto </v></c>"
+            "<c r=\"D2\" t=\"s\"><v>1</v></c>"
+            "<c r=\"E2\"><f>1/0</f></c>"
+            "<c r=\"F2\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"
+            "<c r=\"G2\" t=\"b\"><f>TRUE()</f><v>1</v></c>"
+            "<c r=\"H2\" t=\"s\"><v>2</v></c>"
+            "</row>"
+            "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>A1</f></c><c r=\"B3\"><v>1.5E-5</v></c><c "
+            "r=\"C3\"><v>123456789012345678901</v></c>"
+            "<c r=\"D3\"><v>-17</v></c></row>");
   const Read r = read_hand(book);
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "7.0", "42", "Compartilhado", "E", "F", "G", "H"}));
@@ -251,24 +257,26 @@ TEST_F(XlsxReader, CustomFormats1904DatesAndPrefixedElements) {
   HandWorkbook book;
   book.date1904 = true;
   book.styles =
-      "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"dd&quot;/&quot;mm&quot;/&quot;yyyy&quot; às &quot;hh:mm\"/>"
+      "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"dd&quot;/&quot;mm&quot;/&quot;yyyy&quot; às "
+      "&quot;hh:mm\"/>"
       "<numFmt numFmtId=\"165\" formatCode=\"&quot;TRUE&quot;;&quot;TRUE&quot;;&quot;FALSE&quot;\"/>"
       "<numFmt numFmtId=\"50\" formatCode=\"0.0\"/></numFmts>"
       "<cellStyleXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellStyleXfs>"
       "<cellXfs count=\"6\"><xf numFmtId=\"0\" xfId=\"1\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
       "<xf numFmtId=\"14\"/><xf numFmtId=\"50\"/><xf numFmtId=\"46\"/></cellXfs>"
       "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"166\" formatCode=\"yyyy\"/></dxf></dxfs>";
-  book.sheet_xml = xml(std::string("<x:worksheet xmlns:x=\"") + kMain +
-                       "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>Data</x:t></x:is></x:c>"
-                       "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>Sim</x:t></x:is></x:c>"
-                       "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>Dia</x:t></x:is></x:c>"
-                       "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t>Real</x:t></x:is></x:c>"
-                       "<x:c r=\"E1\" t=\"inlineStr\"><x:is><x:t>Geral</x:t></x:is></x:c>"
-                       "<x:c r=\"F1\" t=\"inlineStr\"><x:is><x:t>Tempo</x:t></x:is></x:c></x:row>"
-                       "<x:row r=\"2\"><x:c r=\"A2\" s=\"1\"><x:v>43538.75</x:v></x:c><x:c r=\"B2\" s=\"2\"><x:v>1</x:v></x:c>"
-                       "<x:c r=\"C2\" s=\"3\"><x:v>0</x:v></x:c><x:c r=\"D2\" s=\"4\"><x:v>2.5</x:v></x:c>"
-                       "<x:c r=\"E2\"><x:v>45000</x:v></x:c><x:c r=\"F2\" s=\"5\"><x:v>2</x:v></x:c></x:row>"
-                       "</x:sheetData></x:worksheet>");
+  book.sheet_xml =
+      xml(std::string("<x:worksheet xmlns:x=\"") + kMain +
+          "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>Data</x:t></x:is></x:c>"
+          "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>Sim</x:t></x:is></x:c>"
+          "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>Dia</x:t></x:is></x:c>"
+          "<x:c r=\"D1\" t=\"inlineStr\"><x:is><x:t>Real</x:t></x:is></x:c>"
+          "<x:c r=\"E1\" t=\"inlineStr\"><x:is><x:t>Geral</x:t></x:is></x:c>"
+          "<x:c r=\"F1\" t=\"inlineStr\"><x:is><x:t>Tempo</x:t></x:is></x:c></x:row>"
+          "<x:row r=\"2\"><x:c r=\"A2\" s=\"1\"><x:v>43538.75</x:v></x:c><x:c r=\"B2\" s=\"2\"><x:v>1</x:v></x:c>"
+          "<x:c r=\"C2\" s=\"3\"><x:v>0</x:v></x:c><x:c r=\"D2\" s=\"4\"><x:v>2.5</x:v></x:c>"
+          "<x:c r=\"E2\"><x:v>45000</x:v></x:c><x:c r=\"F2\" s=\"5\"><x:v>2</x:v></x:c></x:row>"
+          "</x:sheetData></x:worksheet>");
   const Read r = read_hand(book);
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.rows, (Cells{{"2023-03-15 18:00:00", "1", "1904-01-01 00:00:00", "2.5", "45000", "2 days, 0:00:00"}}));
@@ -276,21 +284,22 @@ TEST_F(XlsxReader, CustomFormats1904DatesAndPrefixedElements) {
 
 TEST_F(XlsxReader, SheetFoundThroughRelationshipsNotByFileName) {
   const std::string path = folder_.file("order.xlsx");
-  write_zip(path, {
-      {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "/xl/workbook.xml"))},
-      {"xl/workbook.xml",
-       xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
-           "\"><bookViews><workbookView activeTab=\"1\"/><workbookView activeTab=\"0\"/></bookViews><sheets>"
-           "<sheet name=\"Capa\" sheetId=\"3\" r:id=\"rId7\"/><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/>"
-           "<sheet name=\"Resumo\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>")},
-      {"xl/_rels/workbook.xml.rels",
-       relationships(relationship("rId1", "worksheet", "worksheets/sheet3.xml") +
-                     relationship("rId2", "worksheet", "worksheets/sheet2.xml") +
-                     relationship("rId7", "worksheet", "/xl/worksheets/sheet1.xml"))},
-      {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + inline_text("A1", "Capa") + "</row>")},
-      {"xl/worksheets/sheet2.xml", sheet("<row r=\"1\">" + inline_text("A1", "Resumo") + "</row>")},
-      {"xl/worksheets/sheet3.xml", sheet("<row r=\"1\">" + inline_text("A1", "Dados") + "</row>")},
-  });
+  write_zip(
+      path,
+      {
+          {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "/xl/workbook.xml"))},
+          {"xl/workbook.xml",
+           xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+               "\"><bookViews><workbookView activeTab=\"1\"/><workbookView activeTab=\"0\"/></bookViews><sheets>"
+               "<sheet name=\"Capa\" sheetId=\"3\" r:id=\"rId7\"/><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/>"
+               "<sheet name=\"Resumo\" sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>")},
+          {"xl/_rels/workbook.xml.rels", relationships(relationship("rId1", "worksheet", "worksheets/sheet3.xml") +
+                                                       relationship("rId2", "worksheet", "worksheets/sheet2.xml") +
+                                                       relationship("rId7", "worksheet", "/xl/worksheets/sheet1.xml"))},
+          {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + inline_text("A1", "Capa") + "</row>")},
+          {"xl/worksheets/sheet2.xml", sheet("<row r=\"1\">" + inline_text("A1", "Resumo") + "</row>")},
+          {"xl/worksheets/sheet3.xml", sheet("<row r=\"1\">" + inline_text("A1", "Dados") + "</row>")},
+      });
   const Read r = read(path);
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.headers, std::vector<std::string>{"Dados"});
@@ -299,13 +308,17 @@ TEST_F(XlsxReader, SheetFoundThroughRelationshipsNotByFileName) {
 // ---- The shape of headers and rows
 
 TEST_F(XlsxReader, ColumnsRightOfTheLastHeaderAreNeverRead) {
-  const Read r = read_sheet(
-      "<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + inline_text("C1", "C") +
-      "<c r=\"D1\" s=\"0\"/></row>"
-      "<row r=\"2\">" + number("A2", "1") + number("B2", "2") + number("C2", "3") + number("D2", "4") + number("E2", "5") +
-      "</row>"
-      "<row r=\"3\">" + number("D3", "6") + number("E3", "NaN") + "</row>"
-      "<row r=\"4\">" + number("C4", "7") + inline_text("XFD4", "z") + "</row>");
+  const Read r =
+      read_sheet("<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + inline_text("C1", "C") +
+                 "<c r=\"D1\" s=\"0\"/></row>"
+                 "<row r=\"2\">" +
+                 number("A2", "1") + number("B2", "2") + number("C2", "3") + number("D2", "4") + number("E2", "5") +
+                 "</row>"
+                 "<row r=\"3\">" +
+                 number("D3", "6") + number("E3", "NaN") +
+                 "</row>"
+                 "<row r=\"4\">" +
+                 number("C4", "7") + inline_text("XFD4", "z") + "</row>");
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.headers, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(r.rows, (Cells{{"1", "2", "3"}, {kNull, kNull, "7"}}));
@@ -318,18 +331,20 @@ TEST_F(XlsxReader, HeaderShapes) {
     std::vector<std::string> headers;
   };
   const std::vector<Case> cases = {
-      {"empty middle header stays", inline_text("A1", "Nome") + inline_text("B1", " ") + inline_text("C1", "Cidade"),
+      {"empty middle header stays",
+       inline_text("A1", "Nome") + inline_text("B1", " ") + inline_text("C1", "Cidade"),
        {"Nome", "", "Cidade"}},
       {"gap before a header stays", inline_text("A1", "Nome") + inline_text("C1", "Cidade"), {"Nome", "", "Cidade"}},
       {"trailing empty headers dropped",
-       inline_text("A1", "Nome") + inline_text("B1", "") + inline_text("C1", "\u00A0") + "<c r=\"D1\"/>", {"Nome"}},
+       inline_text("A1", "Nome") + inline_text("B1", "") + inline_text("C1", "\u00A0") + "<c r=\"D1\"/>",
+       {"Nome"}},
       {"byte-order mark and spaces", inline_text("A1", "\uFEFF Nome "), {"Nome"}},
       {"first row without values", "<c r=\"A1\" s=\"1\"/><c r=\"B1\"><f>X1</f></c>", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Read r = read_sheet("<row r=\"1\">" + c.row1 + "</row><row r=\"2\">" + number("A2", "1") + number("C2", "3") +
-                              "</row>");
+    const Read r =
+        read_sheet("<row r=\"1\">" + c.row1 + "</row><row r=\"2\">" + number("A2", "1") + number("C2", "3") + "</row>");
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_EQ(r.headers, c.headers);
     for (const auto& row : r.rows) EXPECT_EQ(row.size(), c.headers.size());
@@ -340,19 +355,22 @@ TEST_F(XlsxReader, HeaderShapes) {
 TEST_F(XlsxReader, EmptyTextRowsAreKeptAndValuelessRowsSkipped) {
   HandWorkbook book;
   book.shared_strings = "<si><t/></si>";
-  book.sheet_xml = sheet(
-      "<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + "</row>"
-      "<row r=\"2\"><c r=\"A2\" s=\"1\"/><c r=\"B2\"><f>A9</f></c></row>"
-      "<row r=\"3\">" + inline_text("A3", "  ") + "<c r=\"B3\" t=\"s\"><v>0</v></c></row>"
-      "<row r=\"4\"/>"
-      "<row r=\"9\"><c r=\"A9\" t=\"str\"><f>\"\"</f><v></v></c></row>");
+  book.sheet_xml = sheet("<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") +
+                         "</row>"
+                         "<row r=\"2\"><c r=\"A2\" s=\"1\"/><c r=\"B2\"><f>A9</f></c></row>"
+                         "<row r=\"3\">" +
+                         inline_text("A3", "  ") +
+                         "<c r=\"B3\" t=\"s\"><v>0</v></c></row>"
+                         "<row r=\"4\"/>"
+                         "<row r=\"9\"><c r=\"A9\" t=\"str\"><f>\"\"</f><v></v></c></row>");
   const Read r = read_hand(book);
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.rows, (Cells{{"", ""}, {"", kNull}}));
 }
 
 TEST_F(XlsxReader, EmptySheetGivesNothingAndNoFailure) {
-  for (const std::string& s : {sheet(""), xml(std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData/></worksheet>")}) {
+  for (const std::string& s :
+       {sheet(""), xml(std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData/></worksheet>")}) {
     const Read r = read_hand(HandWorkbook{s, "", "", false});
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_TRUE(r.headers.empty());
@@ -375,7 +393,8 @@ std::string good_workbook(const TempFolder& folder) {
   const std::string path = folder.file("good.xlsx");
   lxw_workbook* book = workbook_new(path.c_str());
   lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
-  for (int i = 0; i < 200; ++i) worksheet_write_string(ws, static_cast<lxw_row_t>(i), 0, ("linha " + std::to_string(i)).c_str(), nullptr);
+  for (int i = 0; i < 200; ++i)
+    worksheet_write_string(ws, static_cast<lxw_row_t>(i), 0, ("linha " + std::to_string(i)).c_str(), nullptr);
   workbook_close(book);
   return path;
 }
@@ -411,11 +430,13 @@ TEST_F(XlsxReader, AMissingFileOrAFolder) {
 }
 
 TEST_F(XlsxReader, ANotANumberCellFailsTheWholeRead) {
-  expect_failure(read_sheet("<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + "</row><row r=\"2\">" +
-                            number("A2", "1") + "</row><row r=\"3\">" + number("A3", "2") + number("B3", "NaN") + "</row>"),
-                 "a célula B3 tem o número nan");
-  expect_failure(read_sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row><row r=\"2\">" + number("A2", "-inf") + "</row>"),
-                 "a célula A2 tem o número -inf");
+  expect_failure(
+      read_sheet("<row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") + "</row><row r=\"2\">" +
+                 number("A2", "1") + "</row><row r=\"3\">" + number("A3", "2") + number("B3", "NaN") + "</row>"),
+      "a célula B3 tem o número nan");
+  expect_failure(
+      read_sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row><row r=\"2\">" + number("A2", "-inf") + "</row>"),
+      "a célula A2 tem o número -inf");
 }
 
 TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
@@ -443,17 +464,20 @@ TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
   const std::vector<Case> cases = {
       {"a zip that is no workbook", {{"leia-me.txt", "olá"}}, "falta a parte _rels/.rels"},
       {"missing sheet part", without("xl/worksheets/sheet1.xml"), "a parte xl/worksheets/sheet1.xml não existe"},
-      {"missing workbook relationships", without("xl/_rels/workbook.xml.rels"), "xl/_rels/workbook.xml.rels não existe"},
+      {"missing workbook relationships", without("xl/_rels/workbook.xml.rels"),
+       "xl/_rels/workbook.xml.rels não existe"},
       {"missing shared strings", missing_strings, "a parte xl/sharedStrings.xml não existe"},
       {"malformed sheet XML", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\"><c r=\"A1\"></row>")),
        "a parte xl/worksheets/sheet1.xml tem XML inválido (linha 2"},
-      {"shared string out of range", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>")),
+      {"shared string out of range",
+       replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>")),
        "a célula A1 indica o texto compartilhado \"3\""},
       {"bad number", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + number("A1", "1,5") + "</row>")),
        "a célula A1 tem um número inválido: \"1,5\""},
-      {"rows out of order",
-       replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"3\"/><row r=\"2\"/>")), "a linha 2 da planilha aparece depois da linha 3"},
-      {"no sheets", replaced("xl/workbook.xml", xml(std::string("<workbook xmlns=\"") + kMain + "\"><sheets/></workbook>")),
+      {"rows out of order", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"3\"/><row r=\"2\"/>")),
+       "a linha 2 da planilha aparece depois da linha 3"},
+      {"no sheets",
+       replaced("xl/workbook.xml", xml(std::string("<workbook xmlns=\"") + kMain + "\"><sheets/></workbook>")),
        "não tem nenhuma planilha"},
   };
   for (const Case& c : cases) {
@@ -485,7 +509,8 @@ TEST_F(XlsxReader, APartClaimingMoreThanTheLimitIsRefusedBeforeReading) {
   const std::string path = folder_.file("grande.xlsx");
   write_zip(path, HandWorkbook{sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"), "", "", false}.parts());
   claim_size(path, "xl/worksheets/sheet1.xml", 0xC0000000u);
-  expect_failure(read(path), "a parte xl/worksheets/sheet1.xml declara 3072 MiB descompactados, acima do limite de 1024 MiB");
+  expect_failure(read(path),
+                 "a parte xl/worksheets/sheet1.xml declara 3072 MiB descompactados, acima do limite de 1024 MiB");
 }
 
 }  // namespace
