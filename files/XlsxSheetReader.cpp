@@ -26,8 +26,8 @@ std::string column_letters(size_t column) {
   return letters;
 }
 
-// The zero-based column of a reference such as "AB12"; nullopt when it does not start with 1 to 3 letters
-// naming a column up to XFD.
+// The zero-based column of a reference such as "AB12"; nullopt when it does not start with letters naming a
+// column from A to XFD.
 std::optional<size_t> reference_column(std::string_view reference) {
   size_t column = 0;
   size_t letters = 0;

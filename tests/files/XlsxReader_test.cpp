@@ -219,7 +219,7 @@ TEST_F(XlsxReader, CellTypesAndStoredFormulaResults) {
   book.sheet_xml =
       sheet("<row r=\"1\">" + inline_text("A1", "Nome") + number("B1", "7.0") + number("C1", "42") +
             "<c r=\"D1\" t=\"s\"><v>0</v></c>" + inline_text("E1", "E") + inline_text("F1", "F") +
-            inline_text("G1", "G") + inline_text("H1", "H") +
+            inline_text("G1", "G") + inline_text("H1", "H") + inline_text("I1", "I") +
             "</row>"
             "<row r=\"2\">"
             "<c r=\"A2\" t=\"inlineStr\"><is><r><t xml:space=\"preserve\">Olá </t></r><r><t>mundo</t></r></is></c>" +
@@ -230,15 +230,18 @@ TEST_F(XlsxReader, CellTypesAndStoredFormulaResults) {
             "<c r=\"F2\" t=\"e\"><f>NA()</f><v>#N/A</v></c>"
             "<c r=\"G2\" t=\"b\"><f>TRUE()</f><v>1</v></c>"
             "<c r=\"H2\" t=\"s\"><v>2</v></c>"
+            "<c r=\"I2\" t=\"d\"><v>2024-03-09T10:20:30.5</v></c>"
             "</row>"
             "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>A1</f></c><c r=\"B3\"><v>1.5E-5</v></c><c "
             "r=\"C3\"><v>123456789012345678901</v></c>"
-            "<c r=\"D3\"><v>-17</v></c></row>");
+            "<c r=\"D3\"><v>-17</v></c><c r=\"I3\" t=\"d\"><v>2024-03-09</v></c></row>");
   const Read r = read_hand(book);
   EXPECT_TRUE(r.boxes.empty());
-  EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "7.0", "42", "Compartilhado", "E", "F", "G", "H"}));
-  EXPECT_EQ(r.rows, (Cells{{"Olá mundo", "7", "texto", "東京", kNull, "#N/A", "True", "a\rb"},
-                           {kNull, "1.5e-05", "123456789012345683968", "-17", kNull, kNull, kNull, kNull}}));
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "7.0", "42", "Compartilhado", "E", "F", "G", "H", "I"}));
+  EXPECT_EQ(
+      r.rows,
+      (Cells{{"Olá mundo", "7", "texto", "東京", kNull, "#N/A", "True", "a\rb", "2024-03-09 10:20:30.500000"},
+             {kNull, "1.5e-05", "123456789012345683968", "-17", kNull, kNull, kNull, kNull, "2024-03-09 00:00:00"}}));
 }
 
 TEST_F(XlsxReader, CellsAndRowsWithoutReferencesFollowTheirOrder) {
