@@ -32,6 +32,10 @@ void CsvTokenizer::feed(std::string_view text) {
           i = end_record(text, i + 1, text[i]);
           break;
         }
+        if (const size_t next = read_record_in_place(text, i); next != std::string_view::npos) {
+          i = next;
+          break;
+        }
         state_ = State::FieldStart;
         [[fallthrough]];
       case State::FieldStart:
@@ -58,6 +62,38 @@ void CsvTokenizer::feed(std::string_view text) {
         }
         break;
     }
+  }
+}
+
+// The common case without copying: a record that ends within this piece and whose fields are
+// unquoted, or quoted without doubled quotes or text after the closing quote. Returns npos, having
+// handed on nothing, for any other record, which the state machine then reads from the same place.
+size_t CsvTokenizer::read_record_in_place(std::string_view text, size_t i) {
+  constexpr size_t kNone = std::string_view::npos;
+  fields_.clear();
+  size_t j = i;
+  for (;;) {
+    size_t field_end;
+    size_t next;
+    if (j < text.size() && text[j] == '"') {
+      const void* quote = std::memchr(text.data() + j + 1, '"', text.size() - j - 1);
+      if (!quote) return kNone;
+      field_end = static_cast<const char*>(quote) - text.data();
+      next = field_end + 1;
+      if (next == text.size() || !kEndsUnquoted[static_cast<unsigned char>(text[next])]) return kNone;
+      fields_.emplace_back(text.data() + j + 1, field_end - j - 1);
+    } else {
+      next = j;
+      while (next < text.size() && !kEndsUnquoted[static_cast<unsigned char>(text[next])]) ++next;
+      if (next == text.size()) return kNone;
+      fields_.emplace_back(text.data() + j, next - j);
+    }
+    if (text[next] == ',') {
+      j = next + 1;
+      continue;
+    }
+    sink_.on_record(fields_);
+    return end_record(text, next + 1, text[next]);
   }
 }
 

@@ -38,6 +38,7 @@ class CsvTokenizer {
     QuoteInQuoted,   // a quote inside a quoted field: doubled, or the closing one
   };
 
+  size_t read_record_in_place(std::string_view text, size_t i);
   size_t read_unquoted(std::string_view text, size_t i);
   size_t read_quoted(std::string_view text, size_t i);
   size_t end_record(std::string_view text, size_t i, char line_end);
@@ -48,6 +49,8 @@ class CsvTokenizer {
   State state_ = State::RecordStart;
   // A CR ended the last piece's final record: an LF at the start of the next piece belongs to it.
   bool skip_line_feed_ = false;
+  // The text of a record that spans pieces or holds quotes to undo; a record that lies whole in one
+  // piece with nothing to undo is handed on as views into the piece instead.
   std::string record_text_;
   std::vector<size_t> field_ends_;
   std::vector<std::string_view> fields_;

@@ -35,7 +35,7 @@ void EncodingDetector::feed(std::string_view bytes) {
   if (bytes.empty()) return;
   any_input_ = true;
   if (uchardet_handle_data(handle_, bytes.data(), bytes.size()) != 0) throw std::bad_alloc();
-  check_utf8(bytes);
+  if (utf8_valid_) check_utf8(bytes);
 }
 
 void EncodingDetector::finish() {
@@ -49,38 +49,46 @@ std::string EncodingDetector::encoding() const {
   return detector_name_;
 }
 
+// The state lives in locals while the loop runs: stores through this could alias the bytes read.
 void EncodingDetector::check_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
-  while (utf8_valid_ && p < end) {
-    if (utf8_needed_ == 0) {
-      // Plain ASCII is most of any data file: skip it eight bytes at a time.
-      uint64_t word;
-      while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
-      if (p == end) break;
+  int needed = utf8_needed_;
+  unsigned char low = next_low_, high = next_high_;
+  while (p < end) {
+    if (needed > 0) {
       const unsigned char b = *p++;
-      next_low_ = 0x80;
-      next_high_ = 0xBF;
-      if (b < 0x80) continue;
-      if (b >= 0xC2 && b <= 0xDF) {
-        utf8_needed_ = 1;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        utf8_needed_ = 2;
-        if (b == 0xE0) next_low_ = 0xA0;   // overlong below U+0800
-        if (b == 0xED) next_high_ = 0x9F;  // surrogates
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        utf8_needed_ = 3;
-        if (b == 0xF0) next_low_ = 0x90;   // overlong below U+10000
-        if (b == 0xF4) next_high_ = 0x8F;  // beyond U+10FFFF
-      } else {
+      if (b < low || b > high) {
         utf8_valid_ = false;
+        return;
       }
+      --needed;
+      low = 0x80;
+      high = 0xBF;
+      continue;
+    }
+    // Plain ASCII is most of any data file: skip it sixteen bytes at a time.
+    uint64_t words[2];
+    while (end - p >= 16 && (std::memcpy(words, p, 16), ((words[0] | words[1]) & 0x8080808080808080ull) == 0)) p += 16;
+    while (p < end && *p < 0x80) ++p;
+    if (p == end) break;
+    const unsigned char b = *p++;
+    if (b >= 0xC2 && b <= 0xDF) {
+      needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      needed = 2;
+      if (b == 0xE0) low = 0xA0;   // overlong below U+0800
+      if (b == 0xED) high = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      needed = 3;
+      if (b == 0xF0) low = 0x90;   // overlong below U+10000
+      if (b == 0xF4) high = 0x8F;  // beyond U+10FFFF
     } else {
-      const unsigned char b = *p++;
-      if (b < next_low_ || b > next_high_) utf8_valid_ = false;
-      --utf8_needed_;
-      next_low_ = 0x80;
-      next_high_ = 0xBF;
+      utf8_valid_ = false;
+      return;
     }
   }
+  utf8_needed_ = needed;
+  next_low_ = low;
+  next_high_ = high;
 }
