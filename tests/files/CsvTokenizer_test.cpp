@@ -51,23 +51,38 @@ const std::vector<DialectCase>& dialect_cases() {
 
 void PrintTo(const DialectCase& c, std::ostream* os) { *os << c.name; }
 
+struct Collect : CsvTokenizer::Sink {
+  Records records;
+  void on_record(std::span<const std::string_view> fields) override {
+    records.emplace_back(fields.begin(), fields.end());
+  }
+};
+
 class CsvDialect : public testing::TestWithParam<DialectCase> {};
 
 TEST_P(CsvDialect, WholeText) { EXPECT_EQ(CsvTokenizer::split(GetParam().text), GetParam().records); }
 
 // The state survives every chunk boundary: one byte at a time gives the same records.
 TEST_P(CsvDialect, OneByteAtATime) {
-  struct Collect : CsvTokenizer::Sink {
-    Records records;
-    void on_record(std::span<const std::string_view> fields) override {
-      records.emplace_back(fields.begin(), fields.end());
-    }
-  } collect;
+  Collect collect;
   CsvTokenizer tokenizer(collect);
   for (const char c : GetParam().text) tokenizer.feed(std::string_view(&c, 1));
   tokenizer.feed({});
   tokenizer.finish();
   EXPECT_EQ(collect.records, GetParam().records);
+}
+
+// Records read in place and records read by the state machine meet at every possible boundary.
+TEST_P(CsvDialect, TwoPiecesAtEverySplit) {
+  const std::string& text = GetParam().text;
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    Collect collect;
+    CsvTokenizer tokenizer(collect);
+    tokenizer.feed(std::string_view(text).substr(0, cut));
+    tokenizer.feed(std::string_view(text).substr(cut));
+    tokenizer.finish();
+    EXPECT_EQ(collect.records, GetParam().records) << "cut at " << cut;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CsvDialect, testing::ValuesIn(dialect_cases()),
