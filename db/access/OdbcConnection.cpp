@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <map>
 
 #include "common/text.h"
 
@@ -467,20 +468,26 @@ TableStructure OdbcConnection::read_structure() {
     }
   }
 
-  TableStructure structure;
-  for (const std::string& name : names) {
-    // SQLColumns: ..., TABLE_NAME (3), COLUMN_NAME (4), DATA_TYPE (5), TYPE_NAME (6), COLUMN_SIZE (7),
-    // BUFFER_LENGTH (8), DECIMAL_DIGITS (9), ..., ORDINAL_POSITION (17).
+  // One SQLColumns for the whole schema: no table name goes in as a pattern (where '_' matches any
+  // character), and no non-ASCII name goes through a driver's own conversion of its arguments (the SQLite
+  // driver matches none under the C locale). ..., TABLE_NAME (3), COLUMN_NAME (4), DATA_TYPE (5),
+  // TYPE_NAME (6), COLUMN_SIZE (7), BUFFER_LENGTH (8), DECIMAL_DIGITS (9), ..., ORDINAL_POSITION (17).
+  std::map<std::string, std::vector<TextRow>> columns_by_table;
+  {
     Statement statement(connection());
-    CatalogArgument cat(catalog), sch(schema_pattern), table(escape_pattern(name, escape)),
-        column(std::string("%"));
+    CatalogArgument cat(catalog), sch(schema_pattern), table(std::string("%")), column(std::string("%"));
     statement.check(SQLColumnsW(statement.get(), cat.ptr(), cat.length(), sch.ptr(), sch.length(), table.ptr(),
                                 table.length(), column.ptr(), column.length()),
                     "SQLColumns falhou");
-    std::vector<TextRow> rows = statement.fetch_all();
-    std::erase_if(rows, [&](const TextRow& row) {
-      return row.size() < 4 || !row[3] || row[2] != name || (schema && row[1] && *row[1] != *schema);
-    });
+    for (TextRow& row : statement.fetch_all()) {
+      if (row.size() < 4 || !row[2] || !row[3] || (schema && row[1] && *row[1] != *schema)) continue;
+      columns_by_table[*row[2]].push_back(std::move(row));
+    }
+  }
+
+  TableStructure structure;
+  for (const std::string& name : names) {
+    std::vector<TextRow>& rows = columns_by_table[name];
     std::stable_sort(rows.begin(), rows.end(), [](const TextRow& a, const TextRow& b) {
       auto position = [](const TextRow& r) { return r.size() > 16 && r[16] ? std::atol(r[16]->c_str()) : 0L; };
       return position(a) < position(b);

@@ -119,7 +119,7 @@ class ConnectionKeywords {
 void throw_pq_error(PGconn* conn, const PGresult* result) {
   const char* message = result ? PQresultErrorMessage(result) : nullptr;
   if (!message || !*message) message = conn ? PQerrorMessage(conn) : "sem memória para conectar ao PostgreSQL";
-  throw DatabaseError(std::string(text::trim(message)));
+  throw DatabaseError(text::fold_lines(message));
 }
 
 PostgresConnection::PostgresConnection(const DatabaseUrl& url) {
@@ -127,12 +127,14 @@ PostgresConnection::PostgresConnection(const DatabaseUrl& url) {
   // expand_dbname = 0: the database name is a name, never a second connection string.
   conn_ = PQconnectdbParams(keywords.keywords(), keywords.values(), 0);
   if (PQstatus(conn_) != CONNECTION_OK) {
-    const DatabaseError error(conn_ ? std::string(text::trim(PQerrorMessage(conn_)))
+    const DatabaseError error(conn_ ? text::fold_lines(PQerrorMessage(conn_))
                                     : std::string("sem memória para conectar ao PostgreSQL"));
     PQfinish(conn_);
     conn_ = nullptr;
     throw error;
   }
+  // libpq prints notices (NOTICE, WARNING) on standard error by default; the program writes nothing there.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
 }
 
 PostgresConnection::~PostgresConnection() { close(); }

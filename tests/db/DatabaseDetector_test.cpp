@@ -14,6 +14,8 @@ struct KindCase {
   const char* kind;
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.text; }
+
 class DetectionByRules : public testing::TestWithParam<KindCase> {};
 
 // None of these reaches a probe: a rule decides first.

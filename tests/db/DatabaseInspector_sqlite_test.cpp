@@ -4,6 +4,7 @@
 
 #include "db/DatabaseInspector.h"
 #include "db/access/SqliteConnection.h"
+#include "tests/db/ServerFixtures.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
 
@@ -65,6 +66,8 @@ struct FailureCase {
   const char* path;  // inside the scratch folder
   const char* message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.path; }
 
 class SqliteStructureFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -16,6 +16,8 @@ struct UrlCase {
   std::vector<std::pair<std::string, std::string>> options;
 };
 
+void PrintTo(const UrlCase& c, std::ostream* out) { *out << c.text; }
+
 class DatabaseUrlParse : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(DatabaseUrlParse, SplitsEveryPart) {

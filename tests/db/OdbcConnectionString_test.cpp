@@ -12,6 +12,8 @@ struct StringCase {
   const char* oracle;
 };
 
+void PrintTo(const StringCase& c, std::ostream* out) { *out << c.url; }
+
 class OdbcConnectionStrings : public testing::TestWithParam<StringCase> {};
 
 TEST_P(OdbcConnectionStrings, BuildsTheDriverString) {

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
 #include "db/access/MysqlConnection.h"
 #include "db/access/PostgresConnection.h"
 #include "tests/support/TestEnv.h"
+
+// Readable failure output for structures: (name, type).
+inline void PrintTo(const Column& column, std::ostream* out) { *out << "(" << column.name << ", " << column.type << ")"; }
 
 // A lower-case ASCII name unique to this run, e.g. mmb_da_3fa9c1.
 inline std::string unique_name(const std::string& prefix) {
