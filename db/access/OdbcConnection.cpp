@@ -82,10 +82,10 @@ class Statement {
     check(SQLPrepareW(stmt_, wide_ptr(w), static_cast<SQLINTEGER>(w.size() - 1)), "SQLPrepare falhou");
   }
 
-  SQLSMALLINT parameter_count() const {
+  size_t parameter_count() const {
     SQLSMALLINT count = 0;
     check(SQLNumParams(stmt_, &count), "SQLNumParams falhou");
-    return count;
+    return static_cast<size_t>(count);
   }
 
   // Binds every value as wide text; the buffers live in this object until the next bind.
@@ -161,6 +161,9 @@ class OdbcPreparedStatement : public PreparedStatement {
   OdbcPreparedStatement(SQLHDBC dbc, const std::string& sql, size_t parameter_count) : statement_(dbc) {
     statement_.prepare(sql);
     parameter_count_ = parameter_count;
+    if (const size_t found = statement_.parameter_count(); found != parameter_count)
+      throw DatabaseError("o comando tem " + std::to_string(found) + " parâmetros, e não " +
+                          std::to_string(parameter_count));
   }
   void execute(std::span<const Value> values) override {
     if (values.size() != parameter_count_)

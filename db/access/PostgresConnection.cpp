@@ -62,6 +62,12 @@ class PostgresPreparedStatement : public PreparedStatement {
   PostgresPreparedStatement(PGconn* conn, std::string name, const std::string& sql, size_t parameter_count)
       : conn_(conn), name_(std::move(name)), parameter_count_(parameter_count) {
     checked(conn_, PQprepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr));
+    // The server accepts more declared parameters than the text uses; the description tells the real count.
+    const Result description = checked(conn_, PQdescribePrepared(conn_, name_.c_str()));
+    const auto used = static_cast<size_t>(PQnparams(description.get()));
+    if (used != parameter_count)
+      throw DatabaseError("o comando tem " + std::to_string(used) + " parâmetros, e não " +
+                          std::to_string(parameter_count));
   }
   ~PostgresPreparedStatement() override {
     // Best effort: inside a failed transaction the server refuses this too, and the session's end frees it.

@@ -20,6 +20,8 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
+  size_t parameter_count() const { return static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)); }
+
   void bind(std::span<const Value> values) {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
@@ -70,6 +72,7 @@ class Statement {
 class SqlitePreparedStatement : public PreparedStatement {
  public:
   SqlitePreparedStatement(sqlite3* db, const std::string& sql) : statement_(db, sql) {}
+  size_t parameter_count() const { return statement_.parameter_count(); }
   void execute(std::span<const Value> values) override {
     statement_.bind(values);
     statement_.run();
@@ -115,7 +118,9 @@ void SqliteConnection::execute(const std::string& sql) {
 
 std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const std::string& sql, size_t parameter_count) {
   auto statement = std::make_unique<SqlitePreparedStatement>(handle(), sql);
-  (void)parameter_count;  // SQLite counts the parameters itself and checks them at every execute
+  if (statement->parameter_count() != parameter_count)
+    throw DatabaseError("o comando tem " + std::to_string(statement->parameter_count()) + " parâmetros, e não " +
+                        std::to_string(parameter_count));
   return statement;
 }
 

@@ -159,6 +159,7 @@ TEST_P(Clients, FailuresCarryTheClientMessageAndLeaveTheConnectionUsable) {
   connection->execute("CREATE TABLE t (n INTEGER)");
   auto insert = connection->prepare("INSERT INTO t (n) VALUES (" + p(1) + ")", 1);
   EXPECT_THROW(insert->execute(std::vector<Value>{"1", "2"}), DatabaseError);
+  EXPECT_THROW(connection->prepare("INSERT INTO t (n) VALUES (" + p(1) + ")", 2), DatabaseError);
   EXPECT_EQ(count_rows(*connection, "t"), 0);
 }
 

@@ -2,6 +2,7 @@
 // the failures that reach the error box.
 #include <gtest/gtest.h>
 
+#include "db/DatabaseDetector.h"
 #include "db/DatabaseInspector.h"
 #include "db/access/SqliteConnection.h"
 #include "tests/db/ServerFixtures.h"
@@ -59,6 +60,21 @@ TEST(SqliteStructure, MissingFileInAnExistingFolderIsCreatedEmpty) {
   EXPECT_TRUE(DatabaseInspector(file.string(), messages).get_table_structure().empty());
   EXPECT_TRUE(messages.boxes.empty());
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
+// No keyword, no file, no server answers: the bare word becomes a new SQLite file in the working folder, and
+// the next reading finds that file without probing.
+TEST(SqliteStructure, BareWordThatNoProbeReachesBecomesANewFile) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  RecordingMessages messages;
+  DatabaseInspector first("vendas", messages);
+  EXPECT_EQ(first.db_type, "SQLite");
+  EXPECT_FALSE(std::filesystem::exists(dir / "vendas"));
+  EXPECT_TRUE(first.get_table_structure().empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "vendas"));
+  EXPECT_EQ(DatabaseDetector::auto_detect_by_connection("vendas"), "SQLite");
+  EXPECT_TRUE(messages.boxes.empty());
 }
 
 struct FailureCase {
