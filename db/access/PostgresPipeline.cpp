@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char* kStatementName = "mmb_insert";
+// Rows between two savepoints of a pass: a failure replays at most this many rows that had succeeded.
+constexpr size_t kSegmentRows = 100;
 constexpr const char* kSetSavepoint = "SAVEPOINT mmb_batch";
 constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT mmb_batch";
 constexpr const char* kReleaseSavepoint = "RELEASE SAVEPOINT mmb_batch";
@@ -87,11 +89,12 @@ class PipelineMode {
 };
 
 // One import's rows sent in passes. A pass is
-//   SAVEPOINT | ROLLBACK TO SAVEPOINT,  proven rows,  [RELEASE, SAVEPOINT],  untried rows,  RELEASE,  sync
+//   SAVEPOINT | ROLLBACK TO SAVEPOINT,  proven rows,  [RELEASE, SAVEPOINT],
+//   untried rows with RELEASE, SAVEPOINT after every kSegmentRows,  RELEASE,  sync
 // where proven rows succeeded before a later row of their pass failed and untried rows have not run yet.
-// The server stops at the first failure of a pass (the rest comes back as aborted); the failed row is
-// settled, the rows that ran before it since the last savepoint become the next pass's proven rows, and
-// everything after it is tried again.
+// Rows before a savepoint that was set again are secured. The server stops at the first failure of a pass
+// (the rest comes back as aborted); the failed row is settled, the rows that ran before it since the last
+// savepoint become the next pass's proven rows, and everything after it is tried again.
 class PipelinedInsert {
  public:
   PipelinedInsert(PGconn* conn, size_t parameter_count, const InsertRows& rows, InsertOutcomes& outcomes,
@@ -133,7 +136,13 @@ class PipelinedInsert {
       send_command(Step::kReleaseSavepoint);
       send_command(Step::kSetSavepoint);
     }
-    for (size_t row : untried_) send_row(row);
+    for (size_t k = 0; k < untried_.size(); ++k) {
+      if (k > 0 && k % kSegmentRows == 0) {
+        send_command(Step::kReleaseSavepoint);
+        send_command(Step::kSetSavepoint);
+      }
+      send_row(untried_[k]);
+    }
     send_command(Step::kReleaseSavepoint);
     if (PQpipelineSync(conn_) != 1) throw DatabaseError(connection_error(conn_, "PQpipelineSync"));
   }

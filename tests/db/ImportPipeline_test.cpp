@@ -163,6 +163,11 @@ TEST(ImportPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
       {"every row", 12, 4, [](size_t) { return true; }},
       {"every other row, batch of one", 11, 1, [](size_t i) { return i % 2 == 1; }},
       {"25 interleaved, default batch", 2000, kPipelineBatchRows, [](size_t i) { return i % 80 == 13; }},
+      {"around the savepoints inside a batch", 1300, kPipelineBatchRows,
+       [](size_t i) {
+         static const std::set<size_t> bad{0, 99, 100, 101, 199, 200, 999, 1000, 1001, 1299};
+         return bad.count(i) > 0 || (i >= 295 && i <= 310);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
