@@ -11,6 +11,13 @@
 
 void ChoiceComboBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
+QSize ChoiceComboBox::size_for_chars(int chars) {
+  QComboBox probe;
+  probe.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  probe.setMinimumContentsLength(chars);
+  return probe.sizeHint();
+}
+
 namespace {
 
 constexpr int kCellPadX = 10;
@@ -72,6 +79,7 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
   // after them.
   auto* options = new QStringListModel(to_qt(options_list(content.headers)));
   const MappingProposer proposer(content.headers);
+  const QSize choice_size = ChoiceComboBox::size_for_chars(kChoiceWidthChars);
   QPalette blue;
   blue.setColor(QPalette::WindowText, QColor(QStringLiteral("blue")));
 
@@ -84,8 +92,7 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     grid->addWidget(type, row, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("→")), row, 2, Qt::AlignHCenter);
 
-    auto* combo = new ChoiceComboBox;
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* combo = new ChoiceComboBox(choice_size);
     combo->setMinimumContentsLength(kChoiceWidthChars);
     combo->setModel(options);
     const auto index = proposer.proposal_index(column.name);

@@ -1,6 +1,7 @@
 #include "app/MultiDatabaseApp.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr const char* kDefaultConnection = "dados/sql.db";
+constexpr int kFileLabelWrap = 300;
 constexpr const char* kInfoText =
     "• Suporte a SQLite, PostgreSQL, MySQL, SQL Server\n"
     "• Detecção automática do tipo de banco\n"
@@ -149,7 +152,8 @@ QWidget* MultiDatabaseApp::create_database_frame() {
   connection_entry->setFixedWidth(look::chars_width(connection_entry, 50, 8));
   browse_button = new QPushButton(QStringLiteral("Procurar Arquivo"));
   connect_button = new QPushButton(QStringLiteral("Conectar"));
-  look::set_button_colours(connect_button, QStringLiteral("#2196F3"), QStringLiteral("white"));
+  look::set_button_colours(connect_button, QStringLiteral("#2196F3"), QStringLiteral("white"),
+                           QStringLiteral("#0D3C61"));
   row_layout->addWidget(connection_entry);
   row_layout->addWidget(browse_button);
   row_layout->addWidget(connect_button);
@@ -182,10 +186,10 @@ QWidget* MultiDatabaseApp::create_selection_row() {
   select_file_button->setMinimumWidth(look::chars_width(select_file_button, 20, 8));
   layout->addWidget(labelled_group("Arquivo de Dados:", select_file_button, 20, 5));
 
-  file_label = new QLabel(QStringLiteral("Nenhum arquivo selecionado"));
+  file_label = new QLabel;
   file_label->setWordWrap(true);
-  file_label->setMaximumWidth(300);
-  look::set_text_colour(file_label, QStringLiteral("gray"));
+  file_label->setMaximumWidth(kFileLabelWrap);
+  show_file_name(QStringLiteral("Nenhum arquivo selecionado"), QStringLiteral("gray"));
   layout->addSpacing(20);
   layout->addWidget(file_label);
   layout->addSpacing(20);
@@ -207,7 +211,8 @@ QWidget* MultiDatabaseApp::create_button_frame() {
   layout->setContentsMargins(0, 0, 0, 0);
   import_button = new QPushButton(QStringLiteral("Importar Dados"));
   import_button->setFont(look::arial(10, true));
-  look::set_button_colours(import_button, QStringLiteral("#4CAF50"), QStringLiteral("white"));
+  look::set_button_colours(import_button, QStringLiteral("#4CAF50"), QStringLiteral("white"),
+                           QStringLiteral("#1B3A1C"));
   import_button->setEnabled(false);
   layout->addWidget(import_button, 0, Qt::AlignHCenter);
   return frame;
@@ -292,13 +297,20 @@ void MultiDatabaseApp::select_file() {
   const auto path = dialogs_->get_open_file_name("Selecione o arquivo de dados", kDataFileFilters);
   if (!path) return;
   filename = *path;
-  file_label->setText(qt(base_name(filename)));
-  look::set_text_colour(file_label, QStringLiteral("black"));
+  show_file_name(qt(base_name(filename)), QStringLiteral("black"));
   FileContents contents = FileImporter::read_file(filename, *dialogs_);
   file_data = std::move(contents.rows);
   file_headers = std::move(contents.headers);
   // The file rule.
   if (file_data && !current_table.empty()) show_mapping_fields();
+}
+
+void MultiDatabaseApp::show_file_name(const QString& text, const QString& colour) {
+  file_label->setText(text);
+  look::set_text_colour(file_label, colour);
+  // A wrapping label would otherwise take a narrow width of its own choosing: it is as wide as its text,
+  // and lines wrap only past 300 px.
+  file_label->setMinimumWidth(std::min(kFileLabelWrap, QFontMetrics(file_label->font()).horizontalAdvance(text) + 2));
 }
 
 void MultiDatabaseApp::clear_mapping_area() {

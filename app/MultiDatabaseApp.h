@@ -93,6 +93,7 @@ class MultiDatabaseApp : public QWidget {
 
   void replace_table_list(const std::vector<std::string>& names);
   void clear_mapping_area();
+  void show_file_name(const QString& text, const QString& colour);
 
   std::unique_ptr<Dialogs> dialogs_;
   QWidget* mapping_view_ = nullptr;

@@ -14,12 +14,15 @@ void set_text_colour(QWidget* widget, const QString& colour) {
   widget->setPalette(palette);
 }
 
-void set_button_colours(QWidget* button, const QString& background, const QString& foreground) {
-  QPalette palette = button->palette();
-  palette.setColor(QPalette::Button, QColor(background));
-  palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(foreground));
-  palette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(foreground));
-  button->setPalette(palette);
+void set_button_colours(QWidget* button, const QString& background, const QString& foreground,
+                        const QString& disabled_foreground) {
+  const QColor face(background);
+  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
+                                       " border-radius: 3px; padding: 4px 12px; }"
+                                       " QPushButton:pressed { background-color: %3; }"
+                                       " QPushButton:disabled { color: %4; }")
+                            .arg(face.name(), QColor(foreground).name(), face.darker(130).name(),
+                                 QColor(disabled_foreground).name()));
 }
 
 int chars_width(const QWidget* widget, int chars, int extra) {

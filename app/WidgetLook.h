@@ -12,8 +12,11 @@ QFont arial(int points, bool bold);
 
 // The text colour of a label or check box (its WindowText role), e.g. "green".
 void set_text_colour(QWidget* widget, const QString& colour);
-// A button's face and text colours, in every state.
-void set_button_colours(QWidget* button, const QString& background, const QString& foreground);
+// A button drawn flat in its face colour with its text colour; when disabled the face stays and the text
+// turns `disabled_foreground`, so it stays readable. The style sheet also sets the button's palette
+// (Button, ButtonText) when the button is polished.
+void set_button_colours(QWidget* button, const QString& background, const QString& foreground,
+                        const QString& disabled_foreground);
 
 // The width of `chars` average digits in the widget's font plus `extra` pixels.
 int chars_width(const QWidget* widget, int chars, int extra = 0);

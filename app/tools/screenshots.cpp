@@ -1,0 +1,77 @@
+// Takes the README's two pictures of the window: connected to a database with a table picked
+// (janela.png), then with a data file chosen and its mapping view built (mapeamento.png).
+//   mmb-screenshots CONNECTION_TEXT TABLE DATA_FILE OUT_DIR
+// Runs in the working directory it is started in (which should hold icone.png). Any box the window
+// would have shown is printed on standard error and makes the run fail.
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/Dialogs.h"
+#include "app/MultiDatabaseApp.h"
+
+namespace {
+
+// Answers the one file dialog with the data file and records every box.
+class ScriptedDialogs : public Dialogs {
+ public:
+  explicit ScriptedDialogs(std::string data_file) : data_file_(std::move(data_file)) {}
+  void show_error(const std::string& text) override { report("Erro", text); }
+  void show_info(const std::string& title, const std::string& text) override { report(title, text); }
+  std::optional<std::string> get_open_file_name(const std::string&, const std::vector<FileFilter>&) override {
+    return data_file_;
+  }
+  int boxes = 0;
+
+ private:
+  void report(const std::string& title, const std::string& text) {
+    std::cerr << "caixa inesperada: " << title << ": " << text << '\n';
+    ++boxes;
+  }
+  std::string data_file_;
+};
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool save(MultiDatabaseApp& window, const QString& path) {
+  settle();
+  if (window.grab().save(path)) return true;
+  std::cerr << "não foi possível gravar " << path.toStdString() << '\n';
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 5) {
+    std::cerr << "uso: mmb-screenshots CONEXAO TABELA ARQUIVO PASTA_DE_SAIDA\n";
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[4]);
+  auto dialogs = std::make_unique<ScriptedDialogs>(argv[3]);
+  ScriptedDialogs& boxes = *dialogs;
+  MultiDatabaseApp window(std::move(dialogs));
+  window.show();
+  settle();
+
+  window.connection_entry->setText(QString::fromLocal8Bit(argv[1]));
+  window.connect_database();
+  const int index = window.table_combo->findText(QString::fromLocal8Bit(argv[2]));
+  if (index < 0) {
+    std::cerr << "tabela não encontrada: " << argv[2] << '\n';
+    return 1;
+  }
+  window.table_combo->setCurrentIndex(index);
+  window.on_table_select();
+  if (!save(window, out + "/janela.png")) return 1;
+
+  window.select_file();
+  if (!save(window, out + "/mapeamento.png")) return 1;
+  return boxes.boxes == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
