@@ -405,6 +405,7 @@ TEST(ImportConnection, AConnectionThatCannotBeOpenedShowsItsKindAndReason) {
       {(dir / "nao-existe" / "base.db").string(), "Erro ao conectar no banco SQLite: "},
       {"postgres:x@127.0.0.1:" + closed_port() + "/mmb", "Erro ao conectar no banco PostgreSQL: "},
       {"mysql://x:y@127.0.0.1:" + closed_port() + "/mmb", "Erro ao conectar no banco MySQL: "},
+      {"mssql_sem_dsn", "Erro ao conectar no banco SQL Server: "},
   };
   for (const Case& c : cases) {
     RecordingMessages messages;
