@@ -8,6 +8,7 @@
 
 namespace {
 constexpr size_t kPage = 4096;
+constexpr size_t kHugePageWorthy = size_t{8} << 20;
 size_t round_up_to_page(size_t n) { return (n + kPage - 1) / kPage * kPage; }
 }  // namespace
 
@@ -51,4 +52,6 @@ void MappedBuffer::grow_to(size_t capacity) {
   if (p == MAP_FAILED) throw std::bad_alloc();
   data_ = static_cast<char*>(p);
   capacity_ = capacity;
+  // Large arenas are filled front to back; huge pages cut the cost of first touching them.
+  if (capacity_ >= kHugePageWorthy) madvise(data_, capacity_, MADV_HUGEPAGE);
 }

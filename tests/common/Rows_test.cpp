@@ -37,3 +37,24 @@ TEST(Rows, GrowsPastManyPagesWithoutLosingCells) {
   Rows moved = std::move(rows);
   EXPECT_EQ(moved[199999].text(0), "199999");
 }
+
+TEST(Rows, CellsOfEachRowStartAtThatRowsOwnText) {
+  Rows rows;
+  rows.add_null();
+  rows.add_null();
+  rows.end_row();  // nothing in the arena yet
+  rows.add_text("");
+  rows.add_text("xy");
+  rows.end_row();
+  rows.add_null();
+  rows.add_text("z");
+  rows.end_row();
+  EXPECT_TRUE(rows[0].is_null(0));
+  EXPECT_TRUE(rows[0].is_null(1));
+  EXPECT_EQ(rows[0].text(1), "");
+  EXPECT_EQ(rows[1][0], std::optional<std::string_view>(""));
+  EXPECT_EQ(rows[1][1], std::optional<std::string_view>("xy"));
+  EXPECT_EQ(rows[2][0], std::nullopt);
+  EXPECT_EQ(rows[2][1], std::optional<std::string_view>("z"));
+  EXPECT_EQ(rows.memory_bytes(), 3u + 6 * 4 + 3 * 16);
+}
