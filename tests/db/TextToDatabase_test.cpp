@@ -344,6 +344,26 @@ TEST_P(Import, NoDataRowsReportsZero) {
   EXPECT_EQ(box.text, "Importação concluída para " + target->db_type() + "!\n\nLinhas importadas com sucesso: 0");
 }
 
+// SQLite's ON CONFLICT ROLLBACK ends the whole transaction when the constraint fails: the rows before are
+// gone and the rows after would each commit alone. The import must say so, not count them imported.
+TEST(ImportTransactionEnded, SqliteConflictRollbackFailsTheImport) {
+  for (Kind kind : {Kind::kSqlite, Kind::kOdbcSqlite}) {
+    std::unique_ptr<Target> target = make_target(kind);
+    SCOPED_TRACE(target->db_type());
+    const std::string t = table_name("desfaz");
+    target->execute("CREATE TABLE " + target->quote(t) + " (a INTEGER, b TEXT NOT NULL ON CONFLICT ROLLBACK)");
+    RecordingMessages messages;
+    TextToDatabase importer(target->connection_text(), messages);
+    const Rows rows = Rows::from_cells({{"1", "x"}, {"2", std::nullopt}, {"3", "y"}});
+    EXPECT_FALSE(importer.insert_data(t, {{"a", 0}, {"b", 1}}, &rows, true));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].title, "Erro");
+    EXPECT_EQ(messages.boxes[0].text.rfind("Erro ao importar dados: ", 0), 0u) << messages.boxes[0].text;
+    EXPECT_NE(messages.boxes[0].text.find("NOT NULL"), std::string::npos) << messages.boxes[0].text;
+    EXPECT_TRUE(target->rows("SELECT a FROM " + target->quote(t)).empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Import,
                          ::testing::Values(Kind::kSqlite, Kind::kPostgres, Kind::kMariaDb, Kind::kOdbcSqlite),
                          kind_name);
