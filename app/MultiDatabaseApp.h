@@ -78,8 +78,6 @@ class MultiDatabaseApp : public QWidget {
   VerticalScrolledFrame* scroll_frame = nullptr;
   QPushButton* import_button = nullptr;
 
-  Dialogs& dialogs() { return *dialogs_; }
-
  private:
   void load_icon();
   void set_geometry();

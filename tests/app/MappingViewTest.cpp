@@ -1,4 +1,5 @@
 // The data file choice, the three rebuild rules, the mapping view's lines, Auto Mapear and the field mapping.
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QTest>
@@ -164,6 +165,23 @@ class MappingViewTest : public QObject {
     QVERIFY(mapping_view(c.w()) != before);
     QCOMPARE(c.w().mapping_vars.choices(), kProposals);
     QCOMPARE(c.app.choice_combo("nome")->currentText(), QStringLiteral("0: Nome"));
+  }
+
+  // Through the real list: a click on the item already shown still fires the selection event.
+  void clicking_the_shown_table_in_the_list_rebuilds() {
+    Connected c;
+    c.app.pick_table("clientes");
+    c.app.choose_file("clientes.csv", kCsv);
+    pick_choice(c.app.choice_combo("nome"), "3: extra");
+    QComboBox* combo = c.w().table_combo;
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect item = list->visualRect(list->model()->index(combo->currentIndex(), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(c.w().current_table, std::string("clientes"));
+    QCOMPARE(c.w().mapping_vars.get("nome"), std::optional<std::string>("0: Nome"));
   }
 
   void another_table_with_a_header_only_file_keeps_the_earlier_view() {
