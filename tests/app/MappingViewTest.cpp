@@ -1,11 +1,14 @@
 // The data file choice, the three rebuild rules, the mapping view's lines, Auto Mapear and the field mapping.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QGridLayout>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QTest>
 
 #include "AppHarness.h"
 #include "AppTests.h"
+#include "app/MappingView.h"
 
 namespace {
 
@@ -293,6 +296,40 @@ class MappingViewTest : public QObject {
     QCOMPARE(c.app.choice_combo("id")->currentText(), QStringLiteral("(Ignorar)"));
     QCOMPARE(c.app.choice_combo("nome")->currentText(), QStringLiteral("0: Nome"));
     QCOMPARE(c.w().get_field_mapping(), (FieldMapping{{"nome", 0}, {"Cidade", 1}, {"saldo", 2}}));
+  }
+
+  void the_mouse_wheel_over_a_line_does_not_change_its_choice() {
+    Connected c;
+    c.app.pick_table("clientes");
+    c.app.choose_file("clientes.csv", kCsv);
+    QComboBox* combo = c.app.choice_combo("nome");
+    const QPointF at = QRectF(combo->rect()).center();
+    QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheel);
+    QCOMPARE(combo->currentText(), QStringLiteral("0: Nome"));
+    QCOMPARE(c.w().mapping_vars.get("nome"), std::optional<std::string>("0: Nome"));
+  }
+
+  // The large case the view is built for: one shared model, every line bound, proposals by both rules.
+  void a_thousand_columns_facing_a_thousand_headers() {
+    std::vector<std::string> headers;
+    std::vector<Column> columns;
+    for (int i = 0; i < 1000; ++i) {
+      headers.push_back("Coluna_" + std::to_string(999 - i));
+      columns.push_back({"coluna_" + std::to_string(i), "TEXT"});
+    }
+    headers[0] = "coluna_999";  // exact, ahead of the lower-case match that would otherwise be chosen
+    MappingVars vars;
+    auto view = build_mapping_view({"f.csv", "t", "SQLite", true, headers, columns}, vars);
+    QCOMPARE(vars.size(), size_t{1000});
+    QCOMPARE(vars.get("coluna_0"), std::optional<std::string>("999: Coluna_0"));
+    QCOMPARE(vars.get("coluna_999"), std::optional<std::string>("0: coluna_999"));
+    QCOMPARE(vars.get("coluna_500"), std::optional<std::string>("499: Coluna_500"));
+    const auto combos = view->findChildren<QComboBox*>();
+    QCOMPARE(combos.size(), 1000);
+    QCOMPARE(combos.front()->count(), 1001);
+    for (const QComboBox* combo : combos) QCOMPARE(combo->model(), combos.front()->model());
   }
 
   void auto_map_without_a_table_or_headers_does_nothing() {
