@@ -1,6 +1,7 @@
 #include "db/TextToDatabase.h"
 
 #include <exception>
+#include <utility>
 
 #include "db/DatabaseDetector.h"
 #include "db/RowImport.h"

@@ -24,8 +24,10 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
+// libpq's message for a failure of the connection itself; `what` names the step only when libpq has none.
 std::string connection_error(PGconn* conn, const char* what) {
-  return std::string(what) + ": " + text::fold_lines(PQerrorMessage(conn));
+  std::string message = text::fold_lines(PQerrorMessage(conn));
+  return message.empty() ? std::string("falha do PostgreSQL em ") + what : message;
 }
 
 std::string result_error(const PGresult* r) { return text::fold_lines(PQresultErrorMessage(r)); }
