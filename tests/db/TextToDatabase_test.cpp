@@ -364,6 +364,26 @@ TEST(ImportTransactionEnded, SqliteConflictRollbackFailsTheImport) {
   }
 }
 
+// The server ends the session in the middle of the pipelined rows: an error box, nothing committed.
+TEST(ImportConnectionLost, ServerEndingTheSessionMidImportCommitsNothing) {
+  PostgresTarget target;
+  target.execute("CREATE TABLE t (a INTEGER)");
+  target.execute(R"(CREATE FUNCTION quit_at_five() RETURNS trigger LANGUAGE plpgsql AS $$
+                    BEGIN IF NEW.a = 5 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$)");
+  target.execute("CREATE TRIGGER quit_at_five BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION quit_at_five()");
+  std::vector<Cells> cells;
+  for (int i = 0; i < 3000; ++i) cells.push_back({std::to_string(i + 10)});
+  cells[2500] = {"5"};  // after two whole batches
+  const Rows rows = Rows::from_cells(cells);
+  RecordingMessages messages;
+  TextToDatabase importer(target.connection_text(), messages);
+  EXPECT_FALSE(importer.insert_data("t", {{"a", 0}}, &rows, true));
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].title, "Erro");
+  EXPECT_EQ(messages.boxes[0].text.rfind("Erro ao importar dados: ", 0), 0u) << messages.boxes[0].text;
+  EXPECT_TRUE(target.rows("SELECT a FROM t").empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Import,
                          ::testing::Values(Kind::kSqlite, Kind::kPostgres, Kind::kMariaDb, Kind::kOdbcSqlite),
                          kind_name);
