@@ -97,6 +97,8 @@ class PipelineMode {
 // Rows before a savepoint that was set again are secured. The server stops at the first failure of a pass
 // (the rest comes back as aborted); the failed row is settled, the rows that ran before it since the last
 // savepoint become the next pass's proven rows, and everything after it is tried again.
+// The connection stays blocking: a pass's results (some 30 bytes a row, one error message at most) fit the
+// socket buffers, so the server never waits for us to read while we are still writing.
 class PipelinedInsert {
  public:
   PipelinedInsert(PGconn* conn, size_t parameter_count, const InsertRows& rows, InsertOutcomes& outcomes,
