@@ -1,0 +1,125 @@
+#pragma once
+// What the fuzz targets share: a scratch file per process for the readers that take a path, a stored
+// (uncompressed) zip writer for workbook parts, a Messages that keeps the boxes, and the property check that
+// turns a broken promise into a crash libFuzzer records. Each helper owns what it creates and removes it.
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/Messages.h"
+#include "common/Rows.h"
+#include "common/text.h"
+#include "files/FileContents.h"
+
+namespace fuzz {
+
+// Aborts with the broken property, so libFuzzer keeps the input as a finding.
+inline void check(bool holds, const char* property) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", property);
+  std::abort();
+}
+
+// A file named for this process under /dev/shm (memory, so each run costs no disk), written on construction
+// and removed on destruction.
+class ScratchFile {
+ public:
+  ScratchFile(std::string_view name, std::string_view bytes) : path_(folder() + "/mmb-fuzz-" +
+                                                                     std::to_string(::getpid()) + "-" +
+                                                                     std::string(name)) {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    check(static_cast<bool>(out), "the scratch file can be written");
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  static std::string folder() {
+    std::error_code ignored;
+    return std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm"
+                                                              : std::filesystem::temp_directory_path().string();
+  }
+  std::string path_;
+};
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+// Writes the parts, in order and stored without compression, as the zip archive at path.
+inline void write_zip(const std::string& path, const Parts& parts) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  check(archive != nullptr, "the scratch zip can be created");
+  for (const auto& [name, data] : parts) {
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    check(source != nullptr, "a zip source can be made");
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+      zip_source_free(source);
+      continue;  // a duplicate or unusable name: the archive simply lacks that part
+    }
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  check(zip_close(archive) == 0, "the scratch zip can be written");
+}
+
+// A zip file holding the parts, removed on destruction.
+class ScratchZip {
+ public:
+  ScratchZip(std::string_view name, const Parts& parts) : file_(name, "") { write_zip(file_.path(), parts); }
+  const std::string& path() const { return file_.path(); }
+
+ private:
+  ScratchFile file_;
+};
+
+// Keeps the error boxes instead of showing them.
+class KeptMessages : public Messages {
+ public:
+  void show_error(const std::string& text) override { errors.push_back(text); }
+  void show_info(const std::string&, const std::string& text) override { infos.push_back(text); }
+
+  std::vector<std::string> errors;
+  std::vector<std::string> infos;
+};
+
+// The promises every successful read keeps: the texts are UTF-8 and every row is as wide as the headers
+// (wider only where a text file's row has more fields).
+inline void check_contents(const FileContents& contents, bool rows_exactly_as_wide) {
+  check(contents.rows.has_value(), "a successful read has rows");
+  for (const std::string& header : contents.headers) check(text::is_valid_utf8(header), "headers are UTF-8");
+  const Rows& rows = *contents.rows;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Rows::Row row = rows[i];
+    if (rows_exactly_as_wide)
+      check(row.size() == contents.headers.size(), "every row is exactly as wide as the headers");
+    else
+      check(row.size() >= contents.headers.size(), "every row is at least as wide as the headers");
+    for (size_t k = 0; k < row.size(); ++k) check(text::is_valid_utf8(row.text(k)), "cells are UTF-8");
+  }
+}
+
+// Splits data at every occurrence of separator; n separators give n + 1 pieces.
+inline std::vector<std::string_view> split(std::string_view data, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    const size_t at = data.find(separator);
+    pieces.push_back(data.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    data.remove_prefix(at + separator.size());
+  }
+}
+
+}  // namespace fuzz

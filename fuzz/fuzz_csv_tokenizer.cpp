@@ -1,0 +1,60 @@
+// The CSV tokenizer on any text: it never fails, and however the text is cut into pieces it yields the same
+// records as when fed whole.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/CsvTokenizer.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+struct Collect : CsvTokenizer::Sink {
+  Records records;
+  void on_record(std::span<const std::string_view> fields) override {
+    records.emplace_back(fields.begin(), fields.end());
+  }
+};
+
+// Feeds text in pieces whose lengths (0 to 63 bytes; never two empty pieces in a row) follow the bytes of `cuts`.
+Records tokenize_in_pieces(std::string_view text, std::string_view cuts) {
+  Collect collect;
+  CsvTokenizer tokenizer(collect);
+  size_t k = 0;
+  bool last_was_empty = false;
+  while (!text.empty()) {
+    size_t length = cuts.empty() ? 1 : static_cast<unsigned char>(cuts[k++ % cuts.size()]) % 64;
+    if (length == 0 && last_was_empty) length = 1;  // one empty piece at a time, so the text runs out
+    last_was_empty = length == 0;
+    const size_t n = length < text.size() ? length : text.size();
+    tokenizer.feed(text.substr(0, n));
+    text.remove_prefix(n);
+  }
+  tokenizer.finish();
+  return std::move(collect.records);
+}
+
+}  // namespace
+
+// Input: up to 8 bytes of piece lengths, a NUL, then the text (an input without NUL is all text, fed in
+// pieces of one byte).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t nul = input.find('\0');
+  const bool has_cuts = nul != std::string_view::npos && nul <= 8;
+  const std::string_view cuts = has_cuts ? input.substr(0, nul) : std::string_view{};
+  const std::string_view text = has_cuts ? input.substr(nul + 1) : input;
+
+  const Records whole = CsvTokenizer::split(text);
+  fuzz::check(tokenize_in_pieces(text, cuts) == whole, "records do not depend on how the text is cut");
+  size_t bytes = 0;
+  for (const auto& record : whole)
+    for (const std::string& field : record) bytes += field.size();
+  fuzz::check(bytes <= text.size(), "the fields hold no more text than was read");
+  return 0;
+}

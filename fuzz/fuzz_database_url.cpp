@@ -1,0 +1,114 @@
+// DatabaseUrl::parse on any text, and on URLs written from any parts: parsing either fails with a
+// DatabaseError or keeps its promises (a lower-case scheme, a port of at most five digits up to 65535), and
+// a URL whose parts are all percent-encoded parses back to exactly those parts.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/access/Connection.h"
+#include "db/access/DatabaseUrl.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+bool is_unreserved(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+std::string percent_encode(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : s) {
+    if (is_unreserved(c)) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[static_cast<unsigned char>(c) >> 4];
+      out += kHex[static_cast<unsigned char>(c) & 15];
+    }
+  }
+  return out;
+}
+
+void check_promises(const DatabaseUrl& url) {
+  for (const char c : url.scheme) fuzz::check(!(c >= 'A' && c <= 'Z'), "the scheme is lower case");
+  fuzz::check(url.port.size() <= 5, "a port has at most five digits");
+  for (const char c : url.port) fuzz::check(c >= '0' && c <= '9', "a port is digits");
+  fuzz::check(url.port.empty() || std::stoi(url.port) <= 65535, "a port is at most 65535");
+  fuzz::check(!url.password || url.user, "a password comes with a user");
+  for (const auto& [name, value] : url.options) fuzz::check(url.option(name).has_value(), "every option is found");
+}
+
+void parse_any_text(std::string_view text) {
+  (void)starts_with_scheme(text);
+  try {
+    (void)percent_decode(text, text.size() % 2 == 0);
+  } catch (const DatabaseError&) {
+  }
+  try {
+    check_promises(DatabaseUrl::parse(text));
+  } catch (const DatabaseError&) {
+  }
+}
+
+// Builds scheme://[user[:password]@]host[:port][/database][?name=value&...] from encoded parts.
+void round_trip(FuzzedDataProvider& in) {
+  DatabaseUrl expected;
+  expected.scheme = "postgresql";
+  if (in.ConsumeBool()) expected.user = in.ConsumeRandomLengthString(64);
+  if (expected.user && in.ConsumeBool()) expected.password = in.ConsumeRandomLengthString(64);
+  expected.host = in.ConsumeRandomLengthString(64);
+  if (in.ConsumeBool()) expected.port = std::to_string(in.ConsumeIntegralInRange<int>(0, 65535));
+  expected.database = in.ConsumeRandomLengthString(64);
+  const int options = in.ConsumeIntegralInRange<int>(0, 4);
+  for (int k = 0; k < options; ++k) {
+    std::string name = in.ConsumeRandomLengthString(16);
+    if (name.empty()) name = "k";
+    expected.options.emplace_back(name, in.ConsumeRandomLengthString(32));
+  }
+
+  std::string url = expected.scheme + "://";
+  if (expected.user) {
+    url += percent_encode(*expected.user);
+    if (expected.password) url += ":" + percent_encode(*expected.password);
+    url += "@";
+  }
+  url += percent_encode(expected.host);
+  if (!expected.port.empty()) url += ":" + expected.port;
+  if (!expected.database.empty()) url += "/" + percent_encode(expected.database);
+  for (size_t k = 0; k < expected.options.size(); ++k)
+    url += (k == 0 ? "?" : "&") + percent_encode(expected.options[k].first) + "=" +
+           percent_encode(expected.options[k].second);
+
+  DatabaseUrl parsed;
+  try {
+    parsed = DatabaseUrl::parse(url);
+  } catch (const DatabaseError&) {
+    fuzz::check(false, "a URL of encoded parts parses");
+  }
+  fuzz::check(parsed.scheme == expected.scheme, "the scheme comes back");
+  fuzz::check(parsed.user == expected.user, "the user comes back");
+  fuzz::check(parsed.password == expected.password, "the password comes back");
+  fuzz::check(parsed.host == expected.host, "the host comes back");
+  fuzz::check(parsed.port == expected.port, "the port comes back");
+  fuzz::check(parsed.database == expected.database, "the database comes back");
+  fuzz::check(parsed.options == expected.options, "the options come back in order");
+}
+
+}  // namespace
+
+// Input: one byte choosing the mode (even: the rest is a URL text; odd: the rest gives the parts).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (data[0] % 2 == 0) {
+    parse_any_text(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    return 0;
+  }
+  FuzzedDataProvider in(data + 1, size - 1);
+  round_trip(in);
+  return 0;
+}

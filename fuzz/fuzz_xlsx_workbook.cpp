@@ -1,0 +1,27 @@
+// A workbook part alone, in an otherwise valid workbook: the layout either fails with an XlsxError or names
+// a clean sheet part, and the whole read then either succeeds with rows exactly as wide as the headers or
+// shows one box.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "files/FileImporter.h"
+#include "files/XlsxError.h"
+#include "files/XlsxWorkbook.h"
+#include "fuzz/FuzzWorkbook.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view xml(reinterpret_cast<const char*>(data), size);
+  const fuzz::ScratchZip zip("workbook.xlsx", fuzz::workbook_parts_with("xl/workbook.xml", xml));
+  try {
+    const XlsxArchive archive(zip.path());
+    const WorkbookLayout layout = read_workbook_layout(archive);
+    fuzz::check(fuzz::is_clean_part_name(layout.sheet_part), "the sheet part is a clean part name");
+  } catch (const XlsxError&) {
+  }
+  fuzz::KeptMessages messages;
+  const FileContents contents = FileImporter::read_excel(zip.path(), messages);
+  fuzz::check(messages.errors.size() <= 1, "a read shows at most one box");
+  if (messages.errors.empty()) fuzz::check_contents(contents, true);
+  return 0;
+}
