@@ -66,8 +66,13 @@ class ImportTally : public InsertOutcomes {
   std::vector<std::string> error_lines_;
 };
 
-std::string parameter_marker(const std::string& db_type, size_t position) {
-  return db_type == "PostgreSQL" ? "$" + std::to_string(position + 1) : "?";
+void append_parameter_marker(std::string& out, const std::string& db_type, size_t position) {
+  if (db_type == "PostgreSQL") {
+    out.push_back('$');
+    out.append(std::to_string(position + 1));
+  } else {
+    out.push_back('?');
+  }
 }
 
 // Ends the connection on a failure path: the open transaction is rolled back rather than left to the
@@ -94,7 +99,7 @@ std::string build_insert_sql(const std::string& db_type, const std::string& tabl
       markers += ", ";
     }
     columns += quote_identifier(db_type, field_mapping[k].first);
-    markers += parameter_marker(db_type, k);
+    append_parameter_marker(markers, db_type, k);
   }
   return "INSERT INTO " + quote_identifier(db_type, table_name) + " (" + columns + ") VALUES (" + markers + ")";
 }
