@@ -20,6 +20,7 @@
 #include "app/QtDialogs.h"
 #include "app/WidgetLook.h"
 #include "common/text.h"
+#include "db/SecretMask.h"
 #include "db/TextToDatabase.h"
 #include "files/FileImporter.h"
 
@@ -68,6 +69,13 @@ const std::vector<FileFilter> kDataFileFilters = {{"Arquivos CSV/TXT", "*.csv"},
                                                   {"Arquivos Excel", "*.xlsx"},
                                                   {"Arquivos Excel", "*.xls"},
                                                   {"Todos os arquivos", "*.*"}};
+
+// The kind is not known where these boxes are shown, so every text with a user part is searched.
+std::string without_passwords(std::string message, const std::string& typed,
+                              const std::optional<std::string>& connected) {
+  message = SecretMask("", typed).mask(message);
+  return connected ? SecretMask("", *connected).mask(message) : message;
+}
 
 }  // namespace
 
@@ -233,7 +241,7 @@ void MultiDatabaseApp::run_action(const std::function<void()>& action) {
     action();
   } catch (const std::exception& e) {
     // Each action catches its own failures; this only keeps a stray one from leaving the event loop.
-    dialogs_->show_error(e.what());
+    dialogs_->show_error(without_passwords(e.what(), connection_var().toStdString(), db_connection));
   }
   InputDrain::drop_queued_input();
 }
@@ -269,7 +277,7 @@ void MultiDatabaseApp::connect_database() {
     // The connect rule.
     if (!filename.empty() && file_data && !file_data->empty() && !current_table.empty()) show_mapping_fields();
   } catch (const std::exception& e) {
-    dialogs_->show_error(std::string("Erro ao conectar no banco: ") + e.what());
+    dialogs_->show_error("Erro ao conectar no banco: " + without_passwords(e.what(), text, std::nullopt));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "db/DatabaseDetector.h"
+#include "db/SecretMask.h"
 #include "db/access/open_database.h"
 
 namespace {
@@ -33,7 +34,7 @@ TableStructure DatabaseInspector::get_table_structure() {
     if (db_type == "MySQL") return _get_mysql_structure();
     return _get_sqlserver_structure();
   } catch (const std::exception& e) {
-    messages_.show_error(std::string("Erro ao acessar o banco de dados: ") + e.what());
+    messages_.show_error("Erro ao acessar o banco de dados: " + SecretMask(db_type, db_connection).mask(e.what()));
   } catch (...) {
     messages_.show_error("Erro ao acessar o banco de dados: falha desconhecida");
   }

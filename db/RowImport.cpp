@@ -21,10 +21,17 @@ class MappedValues : public InsertRows {
 
   size_t size() const override { return rows_.size(); }
 
+  // A cell that is no UTF-8 fails its row: servers would refuse it (PostgreSQL), store it as it is
+  // (SQLite, MariaDB for an encoded surrogate) or replace it (ODBC's wide text), each in its own way.
   void values(size_t i, std::vector<Value>& out) const override {
     out.clear();
     const Rows::Row row = rows_[i];
-    for (const auto& [column, index] : mapping_) out.push_back(cell_value(row, index));
+    for (const auto& [column, index] : mapping_) {
+      const Value value = cell_value(row, index);
+      if (value && !text::is_valid_utf8(*value))
+        throw std::runtime_error("o valor para a coluna " + column + " não é um texto UTF-8 válido");
+      out.push_back(value);
+    }
   }
 
  private:
@@ -43,11 +50,13 @@ class MappedValues : public InsertRows {
 // plus 2 (the first data row follows the header).
 class ImportTally : public InsertOutcomes {
  public:
+  explicit ImportTally(const SecretMask& mask) : mask_(mask) {}
+
   void row_inserted(size_t) override { ++succeeded_; }
   void row_failed(size_t i, const std::string& message) override {
     ++failed_;
     if (error_lines_.size() < kListedErrorLines)
-      error_lines_.push_back("Linha " + std::to_string(i + 2) + ": " + text::fold_lines(message));
+      error_lines_.push_back("Linha " + std::to_string(i + 2) + ": " + text::fold_lines(mask_.mask(message)));
   }
 
   std::string summary(const std::string& db_type) const {
@@ -61,6 +70,7 @@ class ImportTally : public InsertOutcomes {
   }
 
  private:
+  const SecretMask& mask_;
   size_t succeeded_ = 0;
   size_t failed_ = 0;
   std::vector<std::string> error_lines_;
@@ -106,11 +116,11 @@ std::string build_insert_sql(const std::string& db_type, const std::string& tabl
 
 bool import_rows(Connection& connection, const std::string& db_type, const std::string& table_name,
                  const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none,
-                 Messages& messages) {
+                 Messages& messages, const SecretMask& mask) {
   bool committed = false;
   try {
     if (!file_data) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
-    ImportTally tally;
+    ImportTally tally(mask);
     connection.begin();
     connection.insert_rows(build_insert_sql(db_type, table_name, field_mapping), field_mapping.size(),
                            MappedValues(*file_data, field_mapping, empty_as_none), tally);
@@ -120,7 +130,7 @@ bool import_rows(Connection& connection, const std::string& db_type, const std::
     messages.show_info("Resultado da Importação", tally.summary(db_type));
     return true;
   } catch (const std::exception& e) {
-    messages.show_error(std::string("Erro ao importar dados: ") + e.what());
+    messages.show_error("Erro ao importar dados: " + mask.mask(e.what()));
     if (committed) {
       try {
         connection.close();

@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/Rows.h"
 #include "db/FieldMapping.h"
+#include "db/SecretMask.h"
 
 class Connection;
 
@@ -18,6 +19,8 @@ std::string build_insert_sql(const std::string& db_type, const std::string& tabl
 
 // Shows the summary "Resultado da Importação" and returns true, or shows "Erro ao importar dados: {e}" and
 // returns false when anything outside a row fails; then nothing is committed unless the commit itself
-// succeeded. file_data may be null: that fails before any row.
+// succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
+// error lines pass through `mask`.
 bool import_rows(Connection& connection, const std::string& db_type, const std::string& table_name,
-                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages);
+                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
+                 const SecretMask& mask = SecretMask());

@@ -5,6 +5,7 @@
 
 #include "db/DatabaseDetector.h"
 #include "db/RowImport.h"
+#include "db/SecretMask.h"
 #include "db/access/Connection.h"
 #include "db/access/open_database.h"
 
@@ -19,7 +20,7 @@ std::unique_ptr<Connection> TextToDatabase::get_connection() {
   try {
     return open_database(db_type, db_connection);
   } catch (const std::exception& e) {
-    messages_.show_error("Erro ao conectar no banco " + db_type + ": " + e.what());
+    messages_.show_error("Erro ao conectar no banco " + db_type + ": " + SecretMask(db_type, db_connection).mask(e.what()));
     return nullptr;
   }
 }
@@ -28,5 +29,6 @@ bool TextToDatabase::insert_data(const std::string& table_name, const FieldMappi
                                  const Rows* file_data, bool empty_as_none) {
   std::unique_ptr<Connection> connection = get_connection();
   if (!connection) return false;
-  return import_rows(*connection, db_type, table_name, field_mapping, file_data, empty_as_none, messages_);
+  return import_rows(*connection, db_type, table_name, field_mapping, file_data, empty_as_none, messages_,
+                     SecretMask(db_type, db_connection));
 }

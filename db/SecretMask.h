@@ -1,0 +1,34 @@
+#pragma once
+// Hides the password of one connection text in the client texts that go into a box: every occurrence
+// becomes "****". A plain value made from the connection text; it owns copies of the texts it hides.
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SecretMask {
+ public:
+  // Masks nothing.
+  SecretMask() = default;
+  // The password of a server connection text (a URL tail or a whole URL): in the user part and in
+  // ?password= and ?pwd= options. An SQLite path holds none; an empty db_type stands for a kind not known,
+  // whose text is searched like a server's. A text that is no valid URL is still searched
+  // for its user part, by the last '@'.
+  SecretMask(std::string_view db_type, std::string_view connection_text);
+
+  // The message with each form of the password replaced: as written, percent-decoded, percent-encoded
+  // and as an ODBC value; where the written password holds '?', '&' or '=', which end a URL part, each
+  // piece between them as well, since a parser that stopped there repeats a piece. An occurrence counts
+  // where it is not part of a longer word of the message (a short password would otherwise eat letters).
+  std::string mask(std::string_view message) const;
+
+  static constexpr std::string_view kMask = "****";
+
+ private:
+  void add(std::string secret);
+  // The password itself, percent-encoded and as an ODBC value.
+  void add_forms(std::string_view password);
+  // As written in the text, percent-decoded, and the pieces between '?', '&' and '='.
+  void add_written_password(std::string_view written);
+
+  std::vector<std::string> secrets_;  // longest first, so that a longer form is hidden whole
+};
