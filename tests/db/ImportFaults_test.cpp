@@ -1,0 +1,250 @@
+// Faults in the middle of an import, on real servers: the server stopped after some rows, the connection
+// cut while the COMMIT is on its way, and values past the server's own limits. Each ends in a box or in
+// the row's own line, leaves nothing of a failed import in the table, closes the connection, and the next
+// import works. A server that is stopped is one of the test's own; the shared ones are only reached
+// through a relay that cuts its own connection.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/RowImport.h"
+#include "db/TextToDatabase.h"
+#include "db/access/open_database.h"
+#include "tests/db/ServerFixtures.h"
+#include "tests/support/CuttingProxy.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/ThrowawayServer.h"
+
+namespace {
+
+using Cells = std::vector<std::optional<std::string>>;
+
+// The real connection with two things watched: how often it is closed, and the moment the import asks
+// for the values of row `at`, when `hook` runs once before they are given.
+class WatchedConnection : public Connection {
+ public:
+  WatchedConnection(std::unique_ptr<Connection> inner, size_t at = 0, std::function<void()> hook = {})
+      : inner_(std::move(inner)), at_(at), hook_(std::move(hook)) {}
+
+  std::vector<TextRow> query(const std::string& sql, std::span<const Value> params) override {
+    return inner_->query(sql, params);
+  }
+  void execute(const std::string& sql) override { inner_->execute(sql); }
+  std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t count) override {
+    return inner_->prepare(sql, count);
+  }
+  void begin() override { inner_->begin(); }
+  void commit() override { inner_->commit(); }
+  void rollback() override { inner_->rollback(); }
+  void close() override {
+    ++closes;
+    inner_->close();
+  }
+  TableStructure read_structure() override { return inner_->read_structure(); }
+  void insert_rows(const std::string& sql, size_t count, const InsertRows& rows, InsertOutcomes& outcomes) override {
+    const HookedRows hooked(rows, at_, hook_);
+    inner_->insert_rows(sql, count, hooked, outcomes);
+  }
+
+  int closes = 0;
+
+ private:
+  class HookedRows : public InsertRows {
+   public:
+    HookedRows(const InsertRows& rows, size_t at, std::function<void()>& hook) : rows_(rows), at_(at), hook_(hook) {}
+    size_t size() const override { return rows_.size(); }
+    void values(size_t i, std::vector<Value>& out) const override {
+      if (i == at_ && hook_) std::exchange(hook_, {})();
+      rows_.values(i, out);
+    }
+
+   private:
+    const InsertRows& rows_;
+    size_t at_;
+    std::function<void()>& hook_;
+  };
+
+  std::unique_ptr<Connection> inner_;
+  size_t at_;
+  std::function<void()> hook_;
+};
+
+struct ServerCase {
+  std::string kind;  // "PostgreSQL" or "MySQL"
+  ThrowawayServer::Kind server;
+};
+
+std::string case_name(const ::testing::TestParamInfo<ServerCase>& info) {
+  return info.param.kind == "MySQL" ? "MariaDB" : info.param.kind;
+}
+
+const ServerCase kServerCases[] = {{"PostgreSQL", ThrowawayServer::Kind::kPostgres},
+                                   {"MySQL", ThrowawayServer::Kind::kMariaDb}};
+
+Rows numbered_rows(size_t count) {
+  std::vector<Cells> cells;
+  for (size_t i = 0; i < count; ++i) cells.push_back({std::to_string(i + 1)});
+  return Rows::from_cells(cells);
+}
+
+size_t row_count(const std::string& kind, const std::string& text, const std::string& table) {
+  const auto rows = open_database(kind, text)->query("SELECT COUNT(*) FROM " + table);
+  return std::stoul(*rows.at(0).at(0));
+}
+
+void expect_import_box(const std::vector<RecordedBox>& boxes) {
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Erro");
+  EXPECT_EQ(boxes[0].text.rfind("Erro ao importar dados: ", 0), 0u) << boxes[0].text;
+  EXPECT_GT(boxes[0].text.size(), std::string("Erro ao importar dados: ").size()) << "the client's reason is missing";
+}
+
+// A second import of the same rows through a new importer goes through whole.
+void expect_next_import_works(const std::string& text, const std::string& kind, const std::string& table,
+                              const Rows& rows) {
+  RecordingMessages messages;
+  TextToDatabase importer(text, messages);
+  ASSERT_EQ(importer.db_type, kind);
+  EXPECT_TRUE(importer.insert_data(table, {{"a", 0}}, &rows, true));
+  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação",
+                                                       "Importação concluída para " + kind +
+                                                           "!\n\nLinhas importadas com sucesso: " +
+                                                           std::to_string(rows.size())}}));
+  EXPECT_EQ(row_count(kind, text, table), rows.size());
+}
+
+class ServerStopped : public ::testing::TestWithParam<ServerCase> {};
+
+// PostgreSQL ends every session at its fast shutdown; MariaDB is killed outright. Row 2,500 of 3,000 comes
+// after two whole pipelined batches on PostgreSQL and after 2,500 single inserts on MariaDB.
+TEST_P(ServerStopped, MidImportShowsTheBoxKeepsNothingAndTheNextImportWorks) {
+  const ServerCase& c = GetParam();
+  ThrowawayServer server(c.server);
+  const std::string text = server.connection_text();
+  open_database(c.kind, text)->execute("CREATE TABLE t (a INTEGER)");
+  const Rows rows = numbered_rows(3000);
+
+  RecordingMessages messages;
+  WatchedConnection connection(open_database(c.kind, text), 2500, [&] { server.stop(); });
+  EXPECT_FALSE(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages));
+  expect_import_box(messages.boxes);
+  EXPECT_GE(connection.closes, 1);
+
+  server.start();
+  EXPECT_EQ(row_count(c.kind, text, "t"), 0u);
+  expect_next_import_works(text, c.kind, "t", rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ServerStopped, ::testing::ValuesIn(kServerCases), case_name);
+
+// The relay closes both sides as soon as the client sends COMMIT, so the server never sees it and ends
+// the session with its transaction undone; the client learns it from the lost connection.
+TEST(ConnectionCut, WhileTheCommitIsSentShowsTheBoxKeepsNothingAndTheNextImportWorks) {
+  PgSchema schema;
+  MariaDbDatabase database;
+  schema.execute("CREATE TABLE t (a INTEGER)");
+  database.execute("CREATE TABLE t (a INTEGER)");
+  const ServerAddress pg = postgres_server(), my = mariadb_server();
+  CuttingProxy pg_proxy(pg.host, pg.port, "COMMIT"), my_proxy(my.host, my.port, "COMMIT");
+  ServerAddress pg_relayed = pg, my_relayed = my;
+  pg_relayed.port = pg_proxy.port();
+  my_relayed.port = my_proxy.port();
+  my_relayed.database = database.name();
+  struct Case {
+    std::string kind, text, direct;
+    const CuttingProxy& proxy;
+  } cases[] = {
+      {"PostgreSQL", "postgresql://" + pg_relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name(),
+       "postgresql://" + schema.tail(), pg_proxy},
+      {"MySQL", "mysql://" + my_relayed.url_tail() + "?read_timeout=30&write_timeout=30",
+       "mysql://" + database.tail(), my_proxy},
+  };
+  const Rows rows = numbered_rows(1500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RecordingMessages messages;
+    WatchedConnection connection(open_database(c.kind, c.text));
+    EXPECT_FALSE(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages));
+    EXPECT_TRUE(c.proxy.cut());
+    expect_import_box(messages.boxes);
+    EXPECT_GE(connection.closes, 1);
+    EXPECT_EQ(row_count(c.kind, c.direct, "t"), 0u);
+    expect_next_import_works(c.text, c.kind, "t", rows);
+  }
+}
+
+// A 10 MB text into VARCHAR(5) fails its own row with the server's message, which does not repeat the
+// value; the rows around it go in.
+TEST(ServerLimits, TenMegabytesIntoVarcharFiveFailsItsOwnRow) {
+  PgSchema schema;
+  MariaDbDatabase database;
+  struct Case {
+    std::string kind, text, message;
+    std::function<void(const std::string&)> execute;
+  } cases[] = {
+      {"PostgreSQL", "postgresql://" + schema.tail(), "ERROR:  value too long for type character varying(5)",
+       [&](const std::string& sql) { schema.execute(sql); }},
+      {"MySQL", "mysql://" + database.tail(), "Data too long for column 'v' at row 1",
+       [&](const std::string& sql) { database.execute(sql); }},
+  };
+  const Rows rows = Rows::from_cells({{"2", "ok"}, {"3", std::string(10 * 1024 * 1024, 'x')}, {"4", "fim"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    c.execute("CREATE TABLE t (linha INTEGER, v VARCHAR(5))");
+    RecordingMessages messages;
+    TextToDatabase importer(c.text, messages);
+    EXPECT_TRUE(importer.insert_data("t", {{"linha", 0}, {"v", 1}}, &rows, true));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].text.substr(0, 4096),
+              "Importação concluída para " + c.kind + "!\n\nLinhas importadas com sucesso: 2\nLinhas com erro: 1\n"
+              "Linha 3: " + c.message);
+    EXPECT_EQ(open_database(c.kind, c.text)->query("SELECT linha, v FROM t ORDER BY linha"),
+              (std::vector<TextRow>{{"2", "ok"}, {"4", "fim"}}));
+  }
+}
+
+// Byte sequences that are no UTF-8 fail their own rows on every kind, before any server sees them: left
+// to the servers, PostgreSQL refuses them, SQLite stores them, MariaDB stores an encoded surrogate and the
+// ODBC path turns them into U+FFFD.
+TEST(ServerLimits, CellsThatAreNoUtf8FailTheirOwnRowsOnEveryKind) {
+  TempDir dir;
+  PgSchema schema;
+  MariaDbDatabase database;
+  const std::string odbc_table = unique_name("utf8");
+  struct Case {
+    std::string kind, text, table;
+  } cases[] = {
+      {"SQLite", (dir / "base.db").string(), "t"},
+      {"PostgreSQL", "postgresql://" + schema.tail(), "t"},
+      {"MySQL", "mysql://" + database.tail(), "t"},
+      {"SQL Server", "mssql_sqlite", odbc_table},
+  };
+  const Rows rows = Rows::from_cells({
+      {"2", "ok"},
+      {"3", "\xff\xfe"},      // bytes that never occur in UTF-8
+      {"4", "a\xc3"},         // a sequence cut short
+      {"5", "\xed\xa0\x80"},  // an encoded surrogate
+      {"6", "\xc0\xaf"},      // an overlong '/'
+      {"7", "fim"},
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    open_database(c.kind, c.text)->execute("CREATE TABLE " + c.table + " (linha INTEGER, v VARCHAR(5))");
+    RecordingMessages messages;
+    TextToDatabase importer(c.text, messages);
+    ASSERT_EQ(importer.db_type, c.kind);
+    EXPECT_TRUE(importer.insert_data(c.table, {{"linha", 0}, {"v", 1}}, &rows, true));
+    std::string expected = "Importação concluída para " + c.kind + "!\n\nLinhas importadas com sucesso: 2\n"
+                           "Linhas com erro: 4";
+    for (int n = 3; n <= 6; ++n)
+      expected += "\nLinha " + std::to_string(n) + ": o valor para a coluna v não é um texto UTF-8 válido";
+    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação", expected}}));
+    EXPECT_EQ(open_database(c.kind, c.text)->query("SELECT linha, v FROM " + c.table + " ORDER BY linha"),
+              (std::vector<TextRow>{{"2", "ok"}, {"7", "fim"}}));
+  }
+}
+
+}  // namespace

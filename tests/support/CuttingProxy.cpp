@@ -1,0 +1,165 @@
+#include "tests/support/CuttingProxy.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kPollMillis = 50;
+constexpr size_t kChunk = 64 * 1024;
+// Bytes waiting for one side before the relay stops reading from the other.
+constexpr size_t kMaxPending = 4 * 1024 * 1024;
+
+class Socket {
+ public:
+  explicit Socket(int fd) : fd_(fd) {}
+  ~Socket() { reset(); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  int fd() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+void make_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+int connect_to(const std::string& host, const std::string& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+  inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One relayed connection: what each side has sent and the other has not taken yet.
+struct Pair {
+  Pair(int client_fd, int server_fd) : client(client_fd), server(server_fd) {}
+  Socket client, server;
+  std::string to_server, to_client;
+  std::string seen_tail;  // the client's last bytes, so a sequence split across reads is still found
+  bool open() const { return client.fd() >= 0 && server.fd() >= 0; }
+  void close() {
+    client.reset();
+    server.reset();
+  }
+};
+
+// Reads what is there; false when the peer closed or failed.
+bool read_into(int fd, std::string& out) {
+  char buffer[kChunk];
+  const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+  if (n > 0) {
+    out.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
+bool write_from(int fd, std::string& pending) {
+  const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
+  if (n >= 0) {
+    pending.erase(0, static_cast<size_t>(n));
+    return true;
+  }
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+
+}  // namespace
+
+CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger)
+    : server_host_(server_host), server_port_(server_port), trigger_(std::move(trigger)) {
+  listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener_, 16) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener_);
+    throw std::runtime_error("CuttingProxy: cannot listen on 127.0.0.1");
+  }
+  make_non_blocking(listener_);
+  port_ = std::to_string(ntohs(address.sin_port));
+  thread_ = std::thread([this] { relay(); });
+}
+
+CuttingProxy::~CuttingProxy() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+void CuttingProxy::relay() {
+  std::vector<std::unique_ptr<Pair>> pairs;
+  while (!stop_) {
+    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+    for (const auto& p : pairs) {
+      const short to_client = p->to_client.empty() ? 0 : POLLOUT, to_server = p->to_server.empty() ? 0 : POLLOUT;
+      fds.push_back({p->client.fd(), static_cast<short>((p->to_server.size() < kMaxPending ? POLLIN : 0) | to_client), 0});
+      fds.push_back({p->server.fd(), static_cast<short>((p->to_client.size() < kMaxPending ? POLLIN : 0) | to_server), 0});
+    }
+    if (poll(fds.data(), fds.size(), kPollMillis) <= 0) continue;
+
+    if (fds[0].revents & POLLIN) {
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client >= 0) {
+        const int server = connect_to(server_host_, server_port_);
+        if (server < 0) {
+          ::close(client);
+        } else {
+          make_non_blocking(client);
+          make_non_blocking(server);
+          pairs.push_back(std::make_unique<Pair>(client, server));
+          ++accepted_;
+        }
+      }
+    }
+    for (size_t k = 0; k < pairs.size() && 1 + 2 * k + 1 < fds.size(); ++k) {
+      Pair& p = *pairs[k];
+      const short client_events = fds[1 + 2 * k].revents, server_events = fds[2 + 2 * k].revents;
+      bool ok = true;
+      if (client_events & (POLLIN | POLLHUP | POLLERR)) {
+        const size_t before = p.to_server.size();
+        ok = read_into(p.client.fd(), p.to_server);
+        if (ok && !cut_ && !trigger_.empty()) {
+          const std::string window = p.seen_tail + p.to_server.substr(before);
+          if (window.find(trigger_) != std::string::npos) {
+            cut_ = true;
+            p.close();
+            continue;
+          }
+          p.seen_tail = window.substr(window.size() > trigger_.size() ? window.size() - trigger_.size() : 0);
+        }
+      }
+      if (ok && (server_events & (POLLIN | POLLHUP | POLLERR))) ok = read_into(p.server.fd(), p.to_client);
+      if (ok && (client_events & POLLOUT)) ok = write_from(p.client.fd(), p.to_client);
+      if (ok && (server_events & POLLOUT)) ok = write_from(p.server.fd(), p.to_server);
+      if (!ok) {
+        // A side that ended may have said its last words (a server's final error): pass them on first.
+        write_from(p.client.fd(), p.to_client);
+        write_from(p.server.fd(), p.to_server);
+        p.close();
+      }
+    }
+    std::erase_if(pairs, [](const std::unique_ptr<Pair>& p) { return !p->open(); });
+  }
+}

@@ -1,0 +1,177 @@
+#include "tests/support/ThrowawayServer.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kStopLimit = std::chrono::seconds(60);
+constexpr int kStartTries = 240;  // of 250 ms: 60 s
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Runs a shell command; throws with the command and `log` when it fails.
+void run(const std::string& command, const fs::path& log = {}) {
+  if (std::system(command.c_str()) != 0)
+    throw std::runtime_error("ThrowawayServer: failed: " + command + (log.empty() ? "" : "\n" + read_text(log)));
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The command as `user` when we are root (initdb and the servers refuse root), as ourselves otherwise.
+std::string as_user(const std::string& user, const std::string& command) {
+  return geteuid() == 0 ? "runuser -u " + user + " -- " + command : command;
+}
+
+std::string free_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return std::to_string(ntohs(address.sin_port));
+}
+
+std::string postgres_bin() {
+  fs::path best;
+  for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql"))
+    if (fs::exists(entry.path() / "bin" / "pg_ctl") && entry.path() > best) best = entry.path();
+  if (best.empty()) throw std::runtime_error("ThrowawayServer: no PostgreSQL under /usr/lib/postgresql");
+  return (best / "bin").string();
+}
+
+// Gone, or a zombie that nobody reaps (the container's first process may not).
+bool process_gone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const size_t close_paren = line.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'Z';
+}
+
+}  // namespace
+
+ThrowawayServer::ThrowawayServer(Kind kind) : kind_(kind), port_(free_port()) {
+  if (kind_ == Kind::kPostgres)
+    init_postgres();
+  else
+    init_mariadb();
+}
+
+ThrowawayServer::~ThrowawayServer() {
+  if (!running_) return;
+  try {
+    const int pid = server_pid();
+    kill(pid, kind_ == Kind::kPostgres ? SIGINT : SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + kStopLimit;
+    while (!process_gone(pid) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } catch (...) {
+  }
+}
+
+void ThrowawayServer::init_postgres() {
+  const fs::path pg = dir_ / "pg";
+  fs::create_directories(pg / "data");
+  fs::create_directories(pg / "sock");
+  if (geteuid() == 0) run("chown -R postgres:postgres " + quoted(pg));
+  run(as_user("postgres", postgres_bin() + "/initdb -D " + quoted(pg / "data") +
+                              " -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >" + quoted(pg / "initdb.log") +
+                              " 2>&1"),
+      pg / "initdb.log");
+  start();
+}
+
+void ThrowawayServer::init_mariadb() {
+  const fs::path my = dir_ / "mariadb";
+  fs::create_directories(my / "data");
+  if (geteuid() == 0) run("chown -R mysql:mysql " + quoted(my));
+  run("mariadb-install-db --no-defaults " + std::string(geteuid() == 0 ? "--user=mysql " : "") +
+          "--datadir=" + quoted(my / "data") + " --auth-root-authentication-method=normal --skip-test-db >" +
+          quoted(my / "install.log") + " 2>&1",
+      my / "install.log");
+  start();
+  run("mariadb --no-defaults -uroot --socket=" + quoted(my / "mysqld.sock") +
+      " -e \"CREATE DATABASE falhas CHARACTER SET utf8mb4; CREATE USER 'mmb'@'127.0.0.1'; "
+      "GRANT ALL PRIVILEGES ON *.* TO 'mmb'@'127.0.0.1'\"");
+}
+
+void ThrowawayServer::start() {
+  if (kind_ == Kind::kPostgres)
+    start_postgres();
+  else
+    start_mariadb();
+  running_ = true;
+}
+
+void ThrowawayServer::start_postgres() {
+  const fs::path pg = dir_ / "pg";
+  run(as_user("postgres", postgres_bin() + "/pg_ctl -D " + quoted(pg / "data") + " -l " + quoted(pg / "server.log") +
+                              " -w -t 60 -o \"-p " + port_ + " -k " + (pg / "sock").string() +
+                              " -c listen_addresses=127.0.0.1 -c fsync=off\" start >/dev/null"),
+      pg / "server.log");
+}
+
+void ThrowawayServer::start_mariadb() {
+  const fs::path my = dir_ / "mariadb";
+  fs::remove(my / "mysqld.sock");
+  run("mariadbd --no-defaults " + std::string(geteuid() == 0 ? "--user=mysql " : "") + "--datadir=" +
+      quoted(my / "data") + " --port=" + port_ + " --bind-address=127.0.0.1 --socket=" + quoted(my / "mysqld.sock") +
+      " --pid-file=" + quoted(my / "mysqld.pid") + " --skip-name-resolve --character-set-server=utf8mb4 " +
+      "--collation-server=utf8mb4_general_ci --innodb-flush-log-at-trx-commit=0 --log-error=" +
+      quoted(my / "server.log") + " >/dev/null 2>&1 &");
+  const std::string probe =
+      "mariadb --no-defaults -uroot --socket=" + quoted(my / "mysqld.sock") + " -e 'SELECT 1' >/dev/null 2>&1";
+  for (int i = 0; i < kStartTries; ++i) {
+    if (std::system(probe.c_str()) == 0 && fs::exists(my / "mysqld.pid")) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  throw std::runtime_error("ThrowawayServer: MariaDB did not start\n" + read_text(my / "server.log"));
+}
+
+int ThrowawayServer::server_pid() const {
+  const fs::path file = kind_ == Kind::kPostgres ? dir_ / "pg" / "data" / "postmaster.pid" : dir_ / "mariadb" / "mysqld.pid";
+  std::ifstream in(file);
+  int pid = 0;
+  if (!(in >> pid) || pid <= 0) throw std::runtime_error("ThrowawayServer: no PID in " + file.string());
+  return pid;
+}
+
+void ThrowawayServer::stop() {
+  const int pid = server_pid();
+  if (kill(pid, kind_ == Kind::kPostgres ? SIGINT : SIGKILL) != 0)
+    throw std::runtime_error("ThrowawayServer: kill " + std::to_string(pid) + " failed");
+  const auto until = std::chrono::steady_clock::now() + kStopLimit;
+  while (!process_gone(pid)) {
+    if (std::chrono::steady_clock::now() > until)
+      throw std::runtime_error("ThrowawayServer: server " + std::to_string(pid) + " did not stop");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  running_ = false;
+}
+
+std::string ThrowawayServer::connection_text() const {
+  if (kind_ == Kind::kPostgres)
+    return "postgresql://postgres@127.0.0.1:" + port_ + "/postgres?connect_timeout=10&tcp_user_timeout=30000";
+  return "mysql://mmb@127.0.0.1:" + port_ + "/falhas?connect_timeout=10&read_timeout=30&write_timeout=30";
+}

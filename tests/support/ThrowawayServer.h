@@ -1,0 +1,41 @@
+#pragma once
+// One PostgreSQL or MariaDB server of a test's own on 127.0.0.1, in a temporary folder, for the tests that
+// stop a server in the middle of an import: the shared test servers are never stopped.
+// Owns the folder and the server process; the destructor stops a running server by its PID.
+#include <string>
+
+#include "tests/support/TestEnv.h"
+
+class ThrowawayServer {
+ public:
+  enum class Kind { kPostgres, kMariaDb };
+
+  // Initialises the data folder, starts the server and makes an empty database for the tests. Throws
+  // std::runtime_error with the server's log when a step fails.
+  explicit ThrowawayServer(Kind kind);
+  ~ThrowawayServer();
+  ThrowawayServer(const ThrowawayServer&) = delete;
+  ThrowawayServer& operator=(const ThrowawayServer&) = delete;
+
+  // Stops the server by the PID in its pid file and returns once the process is gone (at most 60 s, else
+  // throws): PostgreSQL by SIGINT, its fast shutdown that ends every session; MariaDB by SIGKILL, a crash.
+  void stop();
+  // Starts the stopped server again on the same port and data.
+  void start();
+
+  // A whole URL of the kind's scheme to the test database, with the clients' time limits set, so a lost
+  // server ends each wait: postgresql://postgres@127.0.0.1:PORT/postgres?... or mysql://mmb@.../falhas?...
+  std::string connection_text() const;
+
+ private:
+  void init_postgres();
+  void init_mariadb();
+  void start_postgres();
+  void start_mariadb();
+  int server_pid() const;
+
+  Kind kind_;
+  TempDir dir_;
+  std::string port_;
+  bool running_ = false;
+};
