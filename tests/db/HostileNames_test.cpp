@@ -1,10 +1,11 @@
 // Table and column names that hold every quote character, brackets, ';', '--', line breaks and non-Latin
 // letters, on every kind: the structure reader gives them back exactly and an import fills them, with
-// cells of SQL text stored as text.
+// cells of SQL text stored as text. And a password of ODBC separators through psqlODBC.
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,35 @@ TEST_F(HostileNames, OdbcStructureReaderThroughUnicodeDrivers) {
     std::vector<std::string> made;
     for (const HostileColumn& column : kColumns) made.push_back(column.name);
     EXPECT_EQ(names, made);
+  }
+}
+
+// psqlODBC (DatabaseInspector_odbc_test.cpp has MariaDB's driver): the braced PWD reaches the driver
+// whole, as the password and nothing else; the "UID=" inside it changes no user. The role is made by the
+// test servers' superuser over their socket, since the test user may not make roles.
+TEST(OdbcPassword, SeparatorsReachPsqlOdbcAsThePasswordOnly) {
+  const ServerAddress s = postgres_server();
+  const std::string socket = percent_encode(required_env("MMB_TEST_SERVERS_DIR") + "/pg/sock");
+  const auto superuser = [&] {
+    return open_database("PostgreSQL", "postgresql://postgres@" + socket + ":" + s.port + "/" + s.database);
+  };
+  const std::string role = unique_name("mmb_chave"), password = "a;b}c{d=e;UID=" + s.user + "}";
+  superuser()->execute("CREATE ROLE " + role + " LOGIN PASSWORD 'a;b}c{d=e;UID=" + s.user + "}'");
+  struct DropRole {
+    std::function<std::unique_ptr<Connection>()> superuser;
+    std::string role;
+    ~DropRole() {
+      try {
+        superuser()->execute("DROP ROLE " + role);
+      } catch (...) {
+      }
+    }
+  } drop{superuser, role};
+  for (const std::string& text : {role + ":" + percent_encode(password) + "@mssql_pg",
+                                  "mssql+odbc://" + role + ":" + percent_encode(password) + "@" + s.host + "/" +
+                                      s.database + "?driver=PostgreSQL+Unicode&Port=" + s.port}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(open_database("SQL Server", text)->query("SELECT current_user"), (std::vector<TextRow>{{role}}));
   }
 }
 
