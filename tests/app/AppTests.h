@@ -10,3 +10,4 @@ std::unique_ptr<QObject> make_connect_test();
 std::unique_ptr<QObject> make_proposal_test();
 std::unique_ptr<QObject> make_mapping_view_test();
 std::unique_ptr<QObject> make_import_test();
+std::unique_ptr<QObject> make_reliability_test();

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
       {"StartUpTest", make_start_up_test},     {"WindowTest", make_window_test},
       {"ConnectTest", make_connect_test},      {"ProposalTest", make_proposal_test},
       {"MappingViewTest", make_mapping_view_test}, {"ImportTest", make_import_test},
+      {"ReliabilityTest", make_reliability_test},
   };
   const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
   std::vector<char*> qtest_args{argv[0]};

@@ -1,0 +1,88 @@
+// The window under faults and hostile input: a connection cut as the import's COMMIT is sent, a password
+// that a client repeats, and a data file whose path holds spaces, accents and quotes.
+#include <QTest>
+
+#include "AppHarness.h"
+#include "AppTests.h"
+#include "tests/db/ServerFixtures.h"
+#include "tests/support/CuttingProxy.h"
+
+namespace {
+
+const RecordedBox kNoTables{"Erro", "Não foi possível conectar ou não há tabelas no banco"};
+const std::string kSummaryTitle = "Resultado da Importação";
+
+}  // namespace
+
+class ReliabilityTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The relay between the window and the server cuts the connection when COMMIT goes by: the window shows
+  // the import's box, the table keeps nothing, and the next press of "Importar Dados" imports the rows.
+  void a_connection_cut_at_the_commit_shows_a_box_and_the_next_import_works() {
+    PgSchema schema;
+    schema.execute("CREATE TABLE clientes (nome TEXT, cidade TEXT)");
+    ServerAddress relayed = postgres_server();
+    CuttingProxy proxy(relayed.host, relayed.port, "COMMIT");
+    relayed.port = proxy.port();
+    const std::string text = "postgresql://" + relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name();
+
+    AppHarness app;
+    app.connect_to(text);
+    QCOMPARE(app.dialogs().boxes, std::vector<RecordedBox>{});
+    app.pick_table("clientes");
+    app.choose_file("clientes.csv", "Nome,Cidade\nAna,Belém\nJoão,Natal\n");
+    QTest::mouseClick(app.window().import_button, Qt::LeftButton);
+    QVERIFY(proxy.cut());
+    QCOMPARE(app.dialogs().boxes.size(), size_t{1});
+    QCOMPARE(app.dialogs().boxes[0].title, std::string("Erro"));
+    QVERIFY2(app.dialogs().boxes[0].text.starts_with("Erro ao importar dados: "), app.dialogs().boxes[0].text.c_str());
+    const auto count = [&] {
+      return postgres_admin()->query("SELECT COUNT(*) FROM " + schema.name() + ".clientes").at(0).at(0).value_or("");
+    };
+    QCOMPARE(count(), std::string("0"));
+
+    QTest::mouseClick(app.window().import_button, Qt::LeftButton);
+    QCOMPARE(app.dialogs().boxes.size(), size_t{2});
+    QCOMPARE(app.dialogs().boxes[1],
+             (RecordedBox{kSummaryTitle, "Importação concluída para PostgreSQL!\n\nLinhas importadas com sucesso: 2"}));
+    QCOMPARE(count(), std::string("2"));
+  }
+
+  // An unencoded '?' in the password makes the URL parser quote a piece of it; the reader's box shows the
+  // mask in its place, and the window's own box follows.
+  void a_password_the_client_repeats_is_masked() {
+    AppHarness app;
+    app.connect_to("postgresql://mmb:abc?defgh@127.0.0.1/db");
+    QCOMPARE(app.dialogs().boxes,
+             (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: URL de banco de dados inválida: a "
+                                                "opção \"****@127.0.0.1/db\" não tem a forma nome=valor"},
+                                       kNoTables}));
+  }
+
+  void a_file_path_with_spaces_accents_and_quotes_opens() {
+    AppHarness app;
+    sqlite_exec(app / "loja.db", "CREATE TABLE clientes (nome TEXT, cidade TEXT);");
+    app.connect_to((app / "loja.db").string());
+    app.pick_table("clientes");
+    const auto folder = app / "pasta com espaço \"duplas\" 'simples' ç";
+    std::filesystem::create_directory(folder);
+    const auto file = folder / "São João d'Arc \"x\".csv";
+    write_file(file, "Nome,Cidade\nAna,Belém\n");
+    app.choose_path(file);
+    QCOMPARE(app.dialogs().boxes, std::vector<RecordedBox>{});
+    QCOMPARE(app.window().file_label->text(), QStringLiteral("São João d'Arc \"x\".csv"));
+    QCOMPARE(app.window().file_headers, (std::vector<std::string>{"Nome", "Cidade"}));
+    QTest::mouseClick(app.window().import_button, Qt::LeftButton);
+    QCOMPARE(app.dialogs().boxes,
+             (std::vector<RecordedBox>{
+                 {kSummaryTitle, "Importação concluída para SQLite!\n\nLinhas importadas com sucesso: 1"}}));
+    QCOMPARE(sqlite_rows(app / "loja.db", "SELECT nome, cidade FROM clientes"),
+             (std::vector<std::vector<std::string>>{{"Ana", "Belém"}}));
+  }
+};
+
+std::unique_ptr<QObject> make_reliability_test() { return std::make_unique<ReliabilityTest>(); }
+
+#include "ReliabilityTest.moc"
