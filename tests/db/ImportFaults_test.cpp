@@ -77,6 +77,8 @@ struct ServerCase {
   ThrowawayServer::Kind server;
 };
 
+void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.kind; }
+
 std::string case_name(const ::testing::TestParamInfo<ServerCase>& info) {
   return info.param.kind == "MySQL" ? "MariaDB" : info.param.kind;
 }

@@ -12,6 +12,8 @@ struct MaskCase {
   std::string db_type, connection_text, message, expected;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
+
 class SecretMaskCases : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(SecretMaskCases, HidesEveryFormOfThePassword) {
