@@ -11,6 +11,9 @@
 class Connection;
 
 inline constexpr size_t kListedErrorLines = 10;
+// A client's message in an error line or the import's box is cut after this many characters, with "…":
+// PostgreSQL quotes a whole value it cannot convert, and a box of 10 MB took 98 s to appear here.
+inline constexpr size_t kMaxMessageChars = 1000;
 
 // INSERT INTO table (columns...) VALUES (parameters...), names quoted for the kind, parameters untyped:
 // $1, $2... for PostgreSQL, ? elsewhere.

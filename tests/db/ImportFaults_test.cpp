@@ -208,6 +208,40 @@ TEST(ServerLimits, TenMegabytesIntoVarcharFiveFailsItsOwnRow) {
   }
 }
 
+// PostgreSQL quotes the whole of a text it cannot make an integer: 10 MB in one row line would keep the
+// box from appearing for minutes. The line is cut after kMaxMessageChars characters; MariaDB cuts its own.
+TEST(ServerLimits, AMessageThatQuotesTenMegabytesIsCutShort) {
+  PgSchema schema;
+  MariaDbDatabase database;
+  schema.execute("CREATE TABLE t (n INTEGER)");
+  database.execute("CREATE TABLE t (n INTEGER)");
+  const std::string value = "ç" + std::string(10 * 1024 * 1024, 'x');
+  const Rows rows = Rows::from_cells({{"1"}, {value}});
+  const std::string pg_quote = "ERROR:  invalid input syntax for type integer: \"";
+  const std::string pg_line = pg_quote + value.substr(0, 2 + kMaxMessageChars - 1 - pg_quote.size()) + "…";
+  struct Case {
+    std::string kind, text, line_start;
+    size_t max_line_bytes;
+  } cases[] = {
+      {"PostgreSQL", "postgresql://" + schema.tail(), pg_line, pg_line.size()},
+      {"MySQL", "mysql://" + database.tail(), "Incorrect integer value: 'çxxx", 2 * kMaxMessageChars},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RecordingMessages messages;
+    TextToDatabase importer(c.text, messages);
+    EXPECT_TRUE(importer.insert_data("t", {{"n", 0}}, &rows, true));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    const std::string head = "Importação concluída para " + c.kind + "!\n\nLinhas importadas com sucesso: 1\n"
+                             "Linhas com erro: 1\nLinha 3: ";
+    const std::string& summary = messages.boxes[0].text;
+    ASSERT_EQ(summary.rfind(head, 0), 0u) << summary.substr(0, 300);
+    const std::string line = summary.substr(head.size());
+    EXPECT_EQ(line.rfind(c.line_start, 0), 0u) << line.substr(0, 300);
+    EXPECT_LE(line.size(), c.max_line_bytes);
+  }
+}
+
 // Byte sequences that are no UTF-8 fail their own rows on every kind, before any server sees them: left
 // to the servers, PostgreSQL refuses them, SQLite stores them, MariaDB stores an encoded surrogate and the
 // ODBC path turns them into U+FFFD.
