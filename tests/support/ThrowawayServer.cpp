@@ -72,13 +72,20 @@ bool process_gone(int pid) {
 }  // namespace
 
 ThrowawayServer::ThrowawayServer(Kind kind) : kind_(kind), port_(free_port()) {
-  if (kind_ == Kind::kPostgres)
-    init_postgres();
-  else
-    init_mariadb();
+  try {
+    if (kind_ == Kind::kPostgres)
+      init_postgres();
+    else
+      init_mariadb();
+  } catch (...) {
+    shut_down();
+    throw;
+  }
 }
 
-ThrowawayServer::~ThrowawayServer() {
+ThrowawayServer::~ThrowawayServer() { shut_down(); }
+
+void ThrowawayServer::shut_down() noexcept {
   if (!running_) return;
   try {
     const int pid = server_pid();
@@ -117,11 +124,12 @@ void ThrowawayServer::init_mariadb() {
 }
 
 void ThrowawayServer::start() {
+  // Set first: a server that was launched but never answered is still stopped by its PID, if it wrote one.
+  running_ = true;
   if (kind_ == Kind::kPostgres)
     start_postgres();
   else
     start_mariadb();
-  running_ = true;
 }
 
 void ThrowawayServer::start_postgres() {

@@ -33,6 +33,8 @@ class ThrowawayServer {
   void start_postgres();
   void start_mariadb();
   int server_pid() const;
+  // Stops a running server the gentle way (PostgreSQL SIGINT, MariaDB SIGTERM), waiting at most 60 s.
+  void shut_down() noexcept;
 
   Kind kind_;
   TempDir dir_;
