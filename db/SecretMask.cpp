@@ -57,7 +57,9 @@ std::optional<DatabaseUrl> parsed(std::string_view text) {
 }
 
 // ASCII letters and digits, and every byte of a non-ASCII character.
-bool is_word_byte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
+bool is_word_byte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+}
 
 // An occurrence whose edge is a word character must not go on into a word of the message on that side:
 // the password "p" is not the p of "port".

@@ -136,7 +136,9 @@ TEST_F(HostileNames, OdbcStructureReaderThroughUnicodeDrivers) {
   }
   schema.execute(pg_ddl + ")");
   database.execute(my_ddl + ")");
-  const auto credentials = [](const ServerAddress& s) { return percent_encode(s.user) + ":" + percent_encode(s.password); };
+  const auto credentials = [](const ServerAddress& s) {
+    return percent_encode(s.user) + ":" + percent_encode(s.password);
+  };
   struct Case {
     std::string text, kind;
   } cases[] = {

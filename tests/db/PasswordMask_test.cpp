@@ -29,7 +29,8 @@ TEST(PasswordMask, StructureReaderBoxHidesTheRepeatedPassword) {
   RecordingMessages messages;
   DatabaseInspector inspector(kUnparsable, messages);
   EXPECT_TRUE(inspector.get_table_structure().empty());
-  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: " + kUnparsableSaid}}));
+  EXPECT_EQ(messages.boxes,
+            (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: " + kUnparsableSaid}}));
 }
 
 TEST(PasswordMask, ImporterConnectionBoxHidesTheRepeatedPassword) {
@@ -63,7 +64,8 @@ TEST(PasswordMask, RowLinesHideThePasswordTheServerQuotes) {
     const Rows rows = Rows::from_cells({{"7"}, {c.password}});
     EXPECT_TRUE(importer.insert_data("t", {{"n", 0}}, &rows, true));
     ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_NE(messages.boxes[0].text.find("Linhas com erro: 1\nLinha 3: "), std::string::npos) << messages.boxes[0].text;
+    EXPECT_NE(messages.boxes[0].text.find("Linhas com erro: 1\nLinha 3: "), std::string::npos)
+        << messages.boxes[0].text;
     expect_no_password(messages.boxes, c.password);
   }
 }

@@ -113,9 +113,11 @@ void CuttingProxy::relay() {
   while (!stop_) {
     std::vector<pollfd> fds{{listener_, POLLIN, 0}};
     for (const auto& p : pairs) {
-      const short to_client = p->to_client.empty() ? 0 : POLLOUT, to_server = p->to_server.empty() ? 0 : POLLOUT;
-      fds.push_back({p->client.fd(), static_cast<short>((p->to_server.size() < kMaxPending ? POLLIN : 0) | to_client), 0});
-      fds.push_back({p->server.fd(), static_cast<short>((p->to_client.size() < kMaxPending ? POLLIN : 0) | to_server), 0});
+      const auto events = [](const std::string& to_read_into, const std::string& to_write) {
+        return static_cast<short>((to_read_into.size() < kMaxPending ? POLLIN : 0) | (to_write.empty() ? 0 : POLLOUT));
+      };
+      fds.push_back({p->client.fd(), events(p->to_server, p->to_client), 0});
+      fds.push_back({p->server.fd(), events(p->to_client, p->to_server), 0});
     }
     if (poll(fds.data(), fds.size(), kPollMillis) <= 0) continue;
 

@@ -158,7 +158,8 @@ void ThrowawayServer::start_mariadb() {
 }
 
 int ThrowawayServer::server_pid() const {
-  const fs::path file = kind_ == Kind::kPostgres ? dir_ / "pg" / "data" / "postmaster.pid" : dir_ / "mariadb" / "mysqld.pid";
+  const fs::path file =
+      kind_ == Kind::kPostgres ? dir_ / "pg" / "data" / "postmaster.pid" : dir_ / "mariadb" / "mysqld.pid";
   std::ifstream in(file);
   int pid = 0;
   if (!(in >> pid) || pid <= 0) throw std::runtime_error("ThrowawayServer: no PID in " + file.string());
