@@ -23,8 +23,8 @@ class Statement {
   size_t parameter_count() const { return static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)); }
 
   void bind(std::span<const Value> values) {
+    // Every parameter is bound again below, so the previous bindings need no clearing.
     sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
     if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(stmt_))
       throw DatabaseError("o comando espera " + std::to_string(sqlite3_bind_parameter_count(stmt_)) +
                           " parâmetros e recebeu " + std::to_string(values.size()));
