@@ -13,6 +13,7 @@
 
 #include "files/FileImporter.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -20,22 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fuzz_regression_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 std::string relationships(const std::string& type, const std::string& target) {
   return std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -76,7 +61,7 @@ class IsoDateCell : public testing::TestWithParam<IsoDateCase> {};
 // fuzz_xlsx_sheet: seconds of 1e300 were cast to a 64-bit integer (undefined behaviour, and a garbage
 // time where it did not trap). A date-time with any field out of range is now kept as the text it is.
 TEST_P(IsoDateCell, IsADateOnlyWhenEveryFieldIsInRange) {
-  const TempFolder folder;
+  const TempDir folder;
   const std::string path = folder.file("iso.xlsx");
   write_workbook(path, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Quando</t></is></c></row>"
                        "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>" + GetParam().written + "</v></c></row>");

@@ -15,6 +15,7 @@
 #include "files/FileImporter.h"
 #include "files/XlsxArchive.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -25,22 +26,6 @@ using Parts = std::vector<std::pair<std::string, std::string>>;
 const std::optional<std::string> kNull;
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "xlsx_test_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 struct Read {
   std::vector<std::string> headers;
@@ -142,7 +127,7 @@ class XlsxReader : public ::testing::Test {
   }
   Read read_sheet(const std::string& rows) { return read_hand(HandWorkbook{sheet(rows), "", "", false}); }
 
-  TempFolder folder_;
+  TempDir folder_;
 };
 
 // ---- Workbooks written by libxlsxwriter
@@ -392,7 +377,7 @@ void expect_failure(const Read& r, const std::string& fragment) {
   EXPECT_TRUE(r.rows.empty());
 }
 
-std::string good_workbook(const TempFolder& folder) {
+std::string good_workbook(const TempDir& folder) {
   const std::string path = folder.file("good.xlsx");
   lxw_workbook* book = workbook_new(path.c_str());
   lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
