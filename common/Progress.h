@@ -1,0 +1,57 @@
+#pragma once
+// How a long operation of the core tells how far it has come, and learns that the user wants it stopped.
+// The caller owns the implementation and lends it by reference for one operation; the core never keeps it.
+//
+// Everything runs on one thread. The core calls advance() from its long loops (encoding detection,
+// decoding and splitting, the workbook's XML, the import's rows) and from its waits on a server; the
+// window's implementation hands control to the event loop there every few tens of milliseconds, so the
+// window repaints and its Cancel button is read. A cancel travels back into the core as OperationCancelled,
+// thrown by advance(), and is caught at the operation's boundary, which undoes what the operation did and
+// returns its neutral result: FileImporter::read_file null rows and no box; DatabaseInspector an empty
+// structure and no box; the import rolls back, closes its connection and shows the cancelled-import box.
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+// Thrown by Progress::advance() once the user has cancelled. It is no std::exception on purpose: the
+// `catch (const std::exception&)` of a row's or a probe's own failure scope must let it through to the
+// operation's boundary. Code with a `catch (...)` rethrows it first.
+struct OperationCancelled {};
+
+// What the numbers of a phase count.
+enum class ProgressUnit {
+  kNone,   // no count: a probe, a wait on a server (the window shows a busy bar)
+  kBytes,  // bytes of a file or of a workbook part
+  kRows,   // data rows of an import
+};
+
+// Between two calls of advance() while waiting on a socket, wait at most this long (poll's time-out).
+inline constexpr std::chrono::milliseconds kProgressWaitSlice{20};
+
+class Progress {
+ public:
+  virtual ~Progress() = default;
+
+  // A new phase of the operation begins. `text` is what the user reads, in Portuguese, without the
+  // numbers ("Detectando a codificação do arquivo", "Importando as linhas", "Conectando: PostgreSQL em
+  // localhost:5432"). `total` is the size of the phase in `unit`; 0 when unknown.
+  virtual void begin_phase(std::string_view text, ProgressUnit unit, uint64_t total) = 0;
+
+  // `done` units of the phase are finished, `failed` of them failed (the import's rows; 0 elsewhere).
+  // Call it at every turn of a long loop, and at least every kProgressWaitSlice while waiting: it costs a
+  // clock reading until its time comes, and then runs the event loop briefly. Throws OperationCancelled
+  // once the user has cancelled; the caller's RAII owners clean up on the way out.
+  virtual void advance(uint64_t done, uint64_t failed = 0) = 0;
+
+  // True once the user has cancelled; it stays true for the rest of the operation. For the places that
+  // must not throw (destructors, cleanup) and for the window after an operation returned its neutral result.
+  virtual bool cancelled() const = 0;
+
+  // Throws OperationCancelled when cancelled(), without running the event loop.
+  void throw_if_cancelled() const {
+    if (cancelled()) throw OperationCancelled{};
+  }
+
+  // Shows nothing and never cancels: the default of every core operation that takes a Progress.
+  static Progress& none();
+};
