@@ -9,6 +9,7 @@ namespace {
 constexpr int64_t kMillisecondsPerDay = 86'400'000;
 constexpr int64_t kMicrosecondsPerDay = 86'400'000'000;
 constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
+constexpr double kFirstSerial = -700000.0;  // before 0001-01-01 in both systems; the year is checked after
 constexpr double kLongestDurationDays = 1e8;
 
 struct CivilDate {
@@ -59,11 +60,18 @@ TimeOfDay time_of_day(double fraction) {
           static_cast<int>(us % 1'000'000)};
 }
 
+// The calendar date of a negative whole serial day. LibreOffice writes dates before 1900 that way,
+// counting back from the day it calls serial 0, 1899-12-30; before 1904 the count starts at 1904-01-01.
+CivilDate date_before_epoch(int64_t serial_day, bool date1904) {
+  static const int64_t kLibreOfficeDay0 = days_from_civil(1899, 12, 30);
+  return date1904 ? date_1904(serial_day) : civil_from_days(kLibreOfficeDay0 + serial_day);
+}
+
 DateTime date_time(double serial, bool date1904) {
   const int64_t total_ms = std::llround(serial * kMillisecondsPerDay);
-  const int64_t day = total_ms / kMillisecondsPerDay;
-  const int64_t ms = total_ms % kMillisecondsPerDay;
-  const CivilDate date = date1904 ? date_1904(day) : date_1900(day);
+  const int64_t day = floor_div(total_ms, kMillisecondsPerDay);
+  const int64_t ms = total_ms - day * kMillisecondsPerDay;
+  const CivilDate date = serial < 0 ? date_before_epoch(day, date1904) : date1904 ? date_1904(day) : date_1900(day);
   const int64_t seconds = ms / 1000;
   return {date.year,
           date.month,
@@ -89,10 +97,11 @@ RawValue serial_value(double serial, NumberKind kind, bool date1904) {
     if (std::fabs(serial) >= kLongestDurationDays) return serial;
     return duration(serial);
   }
-  if (serial < 0 || serial >= kLastSerial - (date1904 ? 1462 : 0)) return serial;
-  const bool has_date = serial >= 1 || (date1904 && kind == NumberKind::kDateTime);
+  if (serial < 0 && kind != NumberKind::kDateTime) return serial;
+  if (serial < kFirstSerial || serial >= kLastSerial - (date1904 ? 1462 : 0)) return serial;
+  const bool has_date = serial >= 1 || serial < 0 || (date1904 && kind == NumberKind::kDateTime);
   if (!has_date) return time_of_day(serial);
   const DateTime value = date_time(serial, date1904);
-  if (value.year > 9999) return serial;
+  if (value.year > 9999 || value.year < 1) return serial;
   return value;
 }

@@ -51,6 +51,23 @@ std::optional<T> parse_whole(std::string_view s) {
   return v;
 }
 
+// The decimal digits of a number written as a whole number (an optional "-", then digits only), without
+// leading zeros; nullopt for anything with a point, an exponent or another sign.
+std::optional<std::string> whole_number_digits(std::string_view s) {
+  const bool negative = s.starts_with('-');
+  if (negative) s.remove_prefix(1);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
+  return (negative && s != "0" ? "-" : "") + std::string(s);
+}
+
+// An integer as a raw value. Beyond 64 bits it is carried as its digits, whose text form is the same as an
+// integer's would be: a double would change every digit after the 16th.
+RawValue whole_number(const std::string& digits) {
+  if (const auto integer = parse_whole<int64_t>(digits)) return *integer;
+  return digits;
+}
+
 int days_in_month(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -273,11 +290,14 @@ RawValue SheetReader::cell_value() const {
 RawValue SheetReader::number_value(std::string_view text) const {
   std::string_view s = trim_xml_space(text);
   if (s.empty()) return RawValue{};
+  if (s.starts_with('+')) s.remove_prefix(1);
   const NumberKind kind = styles_.kind(style_);
-  if (kind == NumberKind::kNumber && s.find_first_of(".eEnNiI") == std::string_view::npos) {
-    if (const auto integer = parse_whole<int64_t>(s.starts_with('+') ? s.substr(1) : s)) return *integer;
-  }
-  const auto number = parse_whole<double>(s.starts_with('+') ? s.substr(1) : s);
+  const std::optional<std::string> whole = whole_number_digits(s);
+  if (kind == NumberKind::kNumber && whole) return whole_number(*whole);
+  const auto number = parse_whole<double>(s);
   if (!number) throw XlsxError("a célula " + cell_name() + " tem um número inválido: \"" + std::string(s) + "\"");
-  return serial_value(*number, kind, date1904_);
+  RawValue value = serial_value(*number, kind, date1904_);
+  // A whole number that no date can hold is the integer it was written as, not the double it reads as.
+  if (whole && std::holds_alternative<double>(value)) return whole_number(*whole);
+  return value;
 }

@@ -110,6 +110,14 @@ TEST(XlsxDates, SerialsInBothDateSystems) {
       {0.0625, NumberKind::kDuration, false, "1:30:00"},
       {-1.0 / 24, NumberKind::kDuration, false, "-1 day, 23:00:00"},
       {3.25, NumberKind::kDuration, true, "3 days, 6:00:00"},
+      // Before 1900, as LibreOffice writes it: days back from 1899-12-30, the time running forward.
+      {-18079, NumberKind::kDateTime, false, "1850-07-01 00:00:00"},
+      {-18078.75, NumberKind::kDateTime, false, "1850-07-01 06:00:00"},
+      {-1, NumberKind::kDateTime, false, "1899-12-29 00:00:00"},
+      {-0.25, NumberKind::kDateTime, false, "1899-12-29 18:00:00"},
+      {-0.000000001, NumberKind::kDateTime, false, "1899-12-30 00:00:00"},
+      {-693593, NumberKind::kDateTime, false, "0001-01-01 00:00:00"},
+      {-1, NumberKind::kDateTime, true, "1903-12-31 00:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.serial) + " " + kind_name(c.kind) + (c.date1904 ? " 1904" : " 1900"));
@@ -121,7 +129,8 @@ TEST(XlsxDates, SerialsInBothDateSystems) {
 
 TEST(XlsxDates, NumbersNoDateCanHoldStayNumbers) {
   const std::vector<std::pair<double, NumberKind>> cases = {
-      {-1, NumberKind::kDateTime},
+      {-693593.5, NumberKind::kDateTime},
+      {-1e300, NumberKind::kDateTime},
       {-0.5, NumberKind::kTime},
       {2958466, NumberKind::kDateTime},
       {std::numeric_limits<double>::quiet_NaN(), NumberKind::kDateTime},

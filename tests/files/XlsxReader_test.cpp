@@ -226,7 +226,7 @@ TEST_F(XlsxReader, CellTypesAndStoredFormulaResults) {
   EXPECT_EQ(
       r.rows,
       (Cells{{"Olá mundo", "7", "texto", "東京", kNull, "#N/A", "True", "a\rb", "2024-03-09 10:20:30.500000"},
-             {kNull, "1.5e-05", "123456789012345683968", "-17", kNull, kNull, kNull, kNull, "2024-03-09 00:00:00"}}));
+             {kNull, "1.5e-05", "123456789012345678901", "-17", kNull, kNull, kNull, kNull, "2024-03-09 00:00:00"}}));
 }
 
 TEST_F(XlsxReader, CellsAndRowsWithoutReferencesFollowTheirOrder) {
@@ -268,6 +268,40 @@ TEST_F(XlsxReader, CustomFormats1904DatesAndPrefixedElements) {
   const Read r = read_hand(book);
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.rows, (Cells{{"2023-03-15 18:00:00", "1", "1904-01-01 00:00:00", "2.5", "45000", "2 days, 0:00:00"}}));
+}
+
+// Whole numbers keep the digits they were written with, however long; dates before 1900 are read as
+// LibreOffice writes them.
+TEST_F(XlsxReader, NumbersAndDatesAsTheirMakersWroteThem) {
+  struct Case {
+    const char* name;
+    std::string v;
+    int style;  // 1: a date format, 2: a time format
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"beyond 64 bits", "12345678901234567890", 0, "12345678901234567890"},
+      {"negative beyond 64 bits", "-98765432109876543210", 0, "-98765432109876543210"},
+      {"plus sign and leading zeros", "+00012345678901234567890", 0, "12345678901234567890"},
+      {"largest 64-bit integer", "9223372036854775807", 0, "9223372036854775807"},
+      {"with a point it is a double", "12345678901234567890.0", 0, "12345678901234567168"},
+      {"with an exponent it is a double", "1.2345678901234567890E19", 0, "12345678901234567168"},
+      {"a date format cannot hold it", "12345678901234567890", 1, "12345678901234567890"},
+      {"LibreOffice date before 1900", "-18079", 1, "1850-07-01 00:00:00"},
+      {"LibreOffice date-time before 1900", "-18078.5", 1, "1850-07-01 12:00:00"},
+      {"zero keeps its rule", "0", 1, "00:00:00"},
+      {"negative time stays a number", "-18079", 2, "-18079"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandWorkbook book;
+    book.styles = "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"20\"/></cellXfs>";
+    book.sheet_xml = sheet("<row r=\"1\">" + inline_text("A1", "Valor") + "</row><row r=\"2\">" +
+                           number("A2", c.v, c.style) + "</row>");
+    const Read r = read_hand(book);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.rows, (Cells{{c.value}}));
+  }
 }
 
 TEST_F(XlsxReader, SheetFoundThroughRelationshipsNotByFileName) {
