@@ -135,15 +135,13 @@ void SheetReader::end_element(std::string_view name) {
       break;
     case State::kSheetData:
       if (name == "sheetData") {
+        end_row();
         finish_headers();
         state_ = State::kOutside;
       }
       break;
     case State::kRow:
-      if (name == "row") {
-        end_row();
-        state_ = State::kSheetData;
-      }
+      if (name == "row") state_ = State::kSheetData;
       break;
     case State::kCell:
       if (name == "c") {
@@ -183,13 +181,16 @@ void SheetReader::start_row(const XmlAttributes& attributes) {
       throw XlsxError("a planilha tem uma linha com número inválido: \"" + std::string(*r) + "\"");
     number = *parsed;
   }
-  if (number <= row_number_)
+  state_ = State::kRow;
+  // Some generators write one <row> element per cell, repeating the row number: together they are one row.
+  if (number == row_number_) return;
+  if (number < row_number_)
     throw XlsxError("a linha " + std::to_string(number) + " da planilha aparece depois da linha " +
                     std::to_string(row_number_));
+  end_row();
   row_number_ = number;
   if (row_number_ > 1) finish_headers();
   next_column_ = 0;
-  state_ = State::kRow;
 }
 
 void SheetReader::start_cell(const XmlAttributes& attributes) {
@@ -199,6 +200,9 @@ void SheetReader::start_cell(const XmlAttributes& attributes) {
     if (!column)
       throw XlsxError("a linha " + std::to_string(row_number_) + " tem uma célula com referência inválida: \"" +
                       std::string(*r) + "\"");
+    if (*column < next_column_)
+      throw XlsxError("a linha " + std::to_string(row_number_) + " tem a célula " + column_letters(*column) +
+                      std::to_string(row_number_) + " depois da coluna " + column_letters(next_column_ - 1));
     column_ = *column;
   }
   if (column_ >= kMaxColumns)
@@ -252,6 +256,7 @@ void SheetReader::finish_headers() {
 }
 
 FileContents SheetReader::take() {
+  end_row();
   finish_headers();
   return FileContents{std::move(rows_), std::move(headers_)};
 }

@@ -241,6 +241,18 @@ TEST_F(XlsxReader, CellsAndRowsWithoutReferencesFollowTheirOrder) {
   EXPECT_EQ(r.rows, (Cells{{"1", "2", kNull, kNull}, {kNull, "3", "4", kNull}, {kNull, kNull, kNull, "5"}}));
 }
 
+// As the OpenXML SDK style of generator writes a sheet: one <row> element per cell, the row number repeated.
+TEST_F(XlsxReader, RowsWrittenAsOneElementPerCell) {
+  const Read r = read_sheet("<row r=\"1\">" + inline_text("A1", "Nome") + "</row><row r=\"1\">" +
+                            inline_text("B1", "Cidade") + "</row><row r=\"1\">" + inline_text("C1", "UF") +
+                            "</row><row r=\"2\">" + inline_text("A2", "Ana") + "</row><row r=\"2\">" +
+                            inline_text("C2", "PA") + "</row><row r=\"2\"/><row r=\"4\">" + number("B4", "7") +
+                            "</row><row r=\"4\"><c><v>8</v></c></row><row><c r=\"A5\"><v>9</v></c></row>");
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "Cidade", "UF"}));
+  EXPECT_EQ(r.rows, (Cells{{"Ana", kNull, "PA"}, {kNull, "7", "8"}, {"9", kNull, kNull}}));
+}
+
 TEST_F(XlsxReader, CustomFormats1904DatesAndPrefixedElements) {
   HandWorkbook book;
   book.date1904 = true;
@@ -498,6 +510,16 @@ TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
        "a célula A1 tem um número inválido: \"1,5\""},
       {"rows out of order", replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"3\"/><row r=\"2\"/>")),
        "a linha 2 da planilha aparece depois da linha 3"},
+      {"a repeated row going back",
+       replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"3\"/><row r=\"3\"/><row r=\"2\"/>")),
+       "a linha 2 da planilha aparece depois da linha 3"},
+      {"a column repeated in a repeated row",
+       replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + number("A1", "1") + number("B1", "2") +
+                                                  "</row><row r=\"1\">" + number("B1", "3") + "</row>")),
+       "a linha 1 tem a célula B1 depois da coluna B"},
+      {"cells out of column order",
+       replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"2\">" + number("C2", "1") + number("A2", "2") + "</row>")),
+       "a linha 2 tem a célula A2 depois da coluna C"},
       {"no sheets",
        replaced("xl/workbook.xml", xml(std::string("<workbook xmlns=\"") + kMain + "\"><sheets/></workbook>")),
        "não tem nenhuma planilha"},
