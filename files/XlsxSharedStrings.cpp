@@ -8,12 +8,12 @@ class SharedStringsHandler : public XmlHandler {
  public:
   explicit SharedStringsHandler(SharedStrings& table) : table_(table) {}
 
-  void start_element(std::string_view name, const XmlAttributes&) override {
-    if (name == "si") {
+  void start_element(std::string_view name, std::string_view parent, const XmlAttributes&) override {
+    if (name == "si" && parent == "sst") {
       item_.clear();
       in_item_ = true;
     } else if (in_item_) {
-      item_.start_element(name);
+      item_.start_element(name, parent);
     }
   }
   void end_element(std::string_view name) override {

@@ -102,18 +102,19 @@ std::optional<DateTime> iso_date_time(std::string_view s) {
 SheetReader::SheetReader(const SharedStrings& strings, const CellStyles& styles, bool date1904)
     : strings_(strings), styles_(styles), date1904_(date1904) {}
 
-void SheetReader::start_element(std::string_view name, const XmlAttributes& attributes) {
+void SheetReader::start_element(std::string_view name, std::string_view parent, const XmlAttributes& attributes) {
   switch (state_) {
     case State::kOutside:
-      if (name == "sheetData") state_ = State::kSheetData;
+      if (name == "sheetData" && parent == "worksheet") state_ = State::kSheetData;
       break;
     case State::kSheetData:
-      if (name == "row") start_row(attributes);
+      if (name == "row" && parent == "sheetData") start_row(attributes);
       break;
     case State::kRow:
-      if (name == "c") start_cell(attributes);
+      if (name == "c" && parent == "row") start_cell(attributes);
       break;
     case State::kCell:
+      if (parent != "c") break;
       if (name == "v") {
         state_ = State::kValue;
       } else if (name == "is") {
@@ -124,7 +125,7 @@ void SheetReader::start_element(std::string_view name, const XmlAttributes& attr
     case State::kValue:
       break;
     case State::kInlineString:
-      inline_text_.start_element(name);
+      inline_text_.start_element(name, parent);
       break;
   }
 }

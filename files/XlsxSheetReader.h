@@ -18,7 +18,7 @@ class SheetReader : public XmlHandler {
  public:
   SheetReader(const SharedStrings& strings, const CellStyles& styles, bool date1904);
 
-  void start_element(std::string_view name, const XmlAttributes& attributes) override;
+  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& attributes) override;
   void end_element(std::string_view name) override;
   void characters(std::string_view text) override;
 

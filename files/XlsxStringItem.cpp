@@ -53,10 +53,10 @@ std::string decode_escapes(std::string_view text) {
   return out;
 }
 
-void StringItemText::start_element(std::string_view name) {
+void StringItemText::start_element(std::string_view name, std::string_view parent) {
   if (name == "rPh")
     ++phonetic_depth_;
-  else if (name == "t" && phonetic_depth_ == 0)
+  else if (name == "t" && phonetic_depth_ == 0 && (parent == "si" || parent == "is" || parent == "r"))
     in_text_ = true;
 }
 

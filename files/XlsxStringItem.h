@@ -8,10 +8,11 @@
 // _x000D_, an underscore before such a pattern _x005F_). Other text is left as it is.
 std::string decode_escapes(std::string_view text);
 
-// Collects the text of a string item (<si> or <is>): the <t> elements, outside phonetic runs (<rPh>).
+// Collects the text of a string item (<si> or <is>): the <t> elements of the item itself and of its runs
+// (<r>), not those of phonetic runs (<rPh>).
 class StringItemText {
  public:
-  void start_element(std::string_view name);
+  void start_element(std::string_view name, std::string_view parent);
   void end_element(std::string_view name);
   void characters(std::string_view text);
   // The decoded text so far; clear() starts the next item.

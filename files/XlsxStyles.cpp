@@ -41,22 +41,15 @@ int parse_int(std::string_view s, int fallback) {
 
 class StylesHandler : public XmlHandler {
  public:
-  void start_element(std::string_view name, const XmlAttributes& a) override {
-    if (name == "numFmts")
-      in_number_formats_ = true;
-    else if (name == "cellXfs")
-      in_cell_formats_ = true;
-    else if (name == "numFmt" && in_number_formats_)
+  // The number formats of differential formats (<dxf><numFmt>) and the cell style formats (<cellStyleXfs>)
+  // have other parents and are not the cells' own.
+  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& a) override {
+    if (name == "numFmt" && parent == "numFmts")
       codes_[parse_int(a.get("numFmtId").value_or(""), -1)] = std::string(a.get("formatCode").value_or(""));
-    else if (name == "xf" && in_cell_formats_)
+    else if (name == "xf" && parent == "cellXfs")
       format_ids_.push_back(parse_int(a.get("numFmtId").value_or("0"), 0));
   }
-  void end_element(std::string_view name) override {
-    if (name == "numFmts")
-      in_number_formats_ = false;
-    else if (name == "cellXfs")
-      in_cell_formats_ = false;
-  }
+  void end_element(std::string_view) override {}
 
   std::vector<NumberKind> kinds() const {
     std::vector<NumberKind> out;
@@ -69,8 +62,6 @@ class StylesHandler : public XmlHandler {
   }
 
  private:
-  bool in_number_formats_ = false;
-  bool in_cell_formats_ = false;
   std::map<int, std::string> codes_;
   std::vector<int> format_ids_;
 };

@@ -24,8 +24,9 @@ bool type_is(const Relationship& r, std::string_view last_segment) {
 
 class RelationshipsHandler : public XmlHandler {
  public:
-  void start_element(std::string_view name, const XmlAttributes& a) override {
-    if (name != "Relationship" || a.get("TargetMode").value_or("") == "External") return;
+  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& a) override {
+    if (name != "Relationship" || parent != "Relationships" || a.get("TargetMode").value_or("") == "External")
+      return;
     relationships.push_back({std::string(a.get("Id").value_or("")), std::string(a.get("Type").value_or("")),
                              std::string(a.get("Target").value_or(""))});
   }
@@ -41,15 +42,15 @@ struct SheetEntry {
 
 class WorkbookHandler : public XmlHandler {
  public:
-  void start_element(std::string_view name, const XmlAttributes& a) override {
-    if (name == "workbookPr") {
+  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& a) override {
+    if (name == "workbookPr" && parent == "workbook") {
       const std::string_view v = a.get("date1904").value_or("0");
       date1904 = v == "1" || v == "true";
-    } else if (name == "workbookView" && !seen_view_) {
+    } else if (name == "workbookView" && parent == "bookViews" && !seen_view_) {
       seen_view_ = true;
       const std::string_view v = a.get("activeTab").value_or("0");
       std::from_chars(v.data(), v.data() + v.size(), active_tab);
-    } else if (name == "sheet") {
+    } else if (name == "sheet" && parent == "sheets") {
       sheets.push_back({std::string(a.get("name").value_or("")), std::string(a.get("id").value_or(""))});
     }
   }

@@ -11,6 +11,28 @@
 namespace {
 // Separates the namespace from the local name in expat's names; it never occurs in XML names.
 constexpr char kNamespaceSeparator = '\x01';
+
+// The namespaces whose elements a workbook reader reads; elements without a namespace count as the
+// main one.
+bool is_own_namespace(std::string_view uri) {
+  return uri.empty() || uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+         uri == "http://purl.oclc.org/ooxml/spreadsheetml/main" ||
+         uri == "http://schemas.openxmlformats.org/package/2006/relationships";
+}
+
+std::string_view namespace_uri(const char* name) {
+  const char* separator = std::strrchr(name, kNamespaceSeparator);
+  return separator ? std::string_view(name, static_cast<size_t>(separator - name)) : std::string_view();
+}
+
+// The last name in a list of names each followed by '\0'; empty for an empty list.
+std::string_view last_name(std::string_view names) {
+  if (names.empty()) return {};
+  names.remove_suffix(1);
+  const size_t end = names.rfind('\0');
+  return end == std::string_view::npos ? names : names.substr(end + 1);
+}
+
 }  // namespace
 
 std::string_view local_name(const char* name) {
@@ -47,16 +69,33 @@ void XmlStream::guarded(F&& f) {
 
 void XmlStream::on_start(void* self, const char* name, const char** attributes) {
   auto* s = static_cast<XmlStream*>(self);
-  s->guarded([&] { s->handler_.start_element(local_name(name), XmlAttributes(attributes)); });
+  if (s->foreign_depth_ > 0 || !is_own_namespace(namespace_uri(name))) {
+    ++s->foreign_depth_;
+    return;
+  }
+  s->guarded([&] {
+    const std::string_view local = local_name(name);
+    s->handler_.start_element(local, last_name(s->open_elements_), XmlAttributes(attributes));
+    s->open_elements_.append(local).push_back('\0');
+  });
 }
 
 void XmlStream::on_end(void* self, const char* name) {
   auto* s = static_cast<XmlStream*>(self);
-  s->guarded([&] { s->handler_.end_element(local_name(name)); });
+  if (s->foreign_depth_ > 0) {
+    --s->foreign_depth_;
+    return;
+  }
+  s->guarded([&] {
+    const std::string_view local = local_name(name);
+    s->open_elements_.resize(s->open_elements_.size() - local.size() - 1);
+    s->handler_.end_element(local);
+  });
 }
 
 void XmlStream::on_characters(void* self, const char* text, int length) {
   auto* s = static_cast<XmlStream*>(self);
+  if (s->foreign_depth_ > 0) return;
   s->guarded([&] { s->handler_.characters(std::string_view(text, static_cast<size_t>(length))); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Streams one XML part of a workbook through expat into an XmlHandler, piece by piece, never holding the
-// whole part. Owns the XML_Parser; the handler belongs to the caller and must outlive the stream.
+// whole part, and keeps elements of other namespaces from it. Owns the XML_Parser; the handler belongs
+// to the caller and must outlive the stream.
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -35,4 +36,8 @@ class XmlStream {
   std::string part_;
   XML_ParserStruct* parser_;
   std::exception_ptr failure_;
+  // The local names of the open elements that reached the handler, each followed by '\0'.
+  std::string open_elements_;
+  // How deep the parser is inside an element of another namespace; nothing reaches the handler while > 0.
+  size_t foreign_depth_ = 0;
 };

@@ -85,31 +85,42 @@ struct HandWorkbook {
   std::string shared_strings;  // the <si> items, or empty for no shared string part
   std::string styles;          // the styleSheet's children, or empty for no styles part
   bool date1904 = false;
+  std::string workbook_xml;  // the whole workbook part, or empty for one built from date1904
+  std::string ns = kMain;    // the main namespace of the workbook, shared strings and styles parts
 
   Parts parts() const {
     std::string book_relationships = relationship("rId1", "worksheet", "worksheets/sheet1.xml");
     Parts parts = {
         {"[Content_Types].xml", xml("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")},
         {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"))},
-        {"xl/workbook.xml", xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
-                                "\">" + (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
-                                "<sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
+        {"xl/workbook.xml",
+         !workbook_xml.empty()
+             ? workbook_xml
+             : xml("<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + kRelationshipTypes + "\">" +
+                   (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+                   "<sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
         {"xl/worksheets/sheet1.xml", sheet_xml},
     };
     if (!shared_strings.empty()) {
       book_relationships += relationship("rId2", "sharedStrings", "sharedStrings.xml");
       parts.push_back(
-          {"xl/sharedStrings.xml", xml(std::string("<sst xmlns=\"") + kMain + "\">" + shared_strings + "</sst>")});
+          {"xl/sharedStrings.xml", xml("<sst xmlns=\"" + ns + "\">" + shared_strings + "</sst>")});
     }
     if (!styles.empty()) {
       book_relationships += relationship("rId3", "styles", "styles.xml");
       parts.push_back(
-          {"xl/styles.xml", xml(std::string("<styleSheet xmlns=\"") + kMain + "\">" + styles + "</styleSheet>")});
+          {"xl/styles.xml", xml("<styleSheet xmlns=\"" + ns + "\">" + styles + "</styleSheet>")});
     }
     parts.push_back({"xl/_rels/workbook.xml.rels", relationships(book_relationships)});
     return parts;
   }
 };
+
+HandWorkbook sheet_only(const std::string& sheet_xml) {
+  HandWorkbook book;
+  book.sheet_xml = sheet_xml;
+  return book;
+}
 
 std::string inline_text(const std::string& ref, const std::string& text) {
   return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + text + "</t></is></c>";
@@ -125,7 +136,7 @@ class XlsxReader : public ::testing::Test {
     write_zip(path, book.parts());
     return read(path);
   }
-  Read read_sheet(const std::string& rows) { return read_hand(HandWorkbook{sheet(rows), "", "", false}); }
+  Read read_sheet(const std::string& rows) { return read_hand(sheet_only(sheet(rows))); }
 
   TempDir folder_;
 };
@@ -316,6 +327,90 @@ TEST_F(XlsxReader, NumbersAndDatesAsTheirMakersWroteThem) {
   }
 }
 
+constexpr const char* kStrict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr const char* kX14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+constexpr const char* kX15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
+constexpr const char* kCompatibility = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// xl/workbook.xml as Excel 2010 and later save it, in the 1904 date system: the main workbookPr, then in
+// <extLst> an x15:workbookPr of another namespace without date1904.
+std::string excel_1904_workbook() {
+  return xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes + "\" xmlns:mc=\"" +
+             kCompatibility + "\" mc:Ignorable=\"x15\" xmlns:x15=\"" + kX15 +
+             "\"><fileVersion appName=\"xl\" lastEdited=\"7\" lowestEdited=\"7\" rupBuild=\"27328\"/>"
+             "<workbookPr date1904=\"1\" defaultThemeVersion=\"166925\"/>"
+             "<mc:AlternateContent><mc:Choice Requires=\"x15\"><x15ac:absPath url=\"C:\\Planilhas\\\" "
+             "xmlns:x15ac=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac\"/></mc:Choice>"
+             "</mc:AlternateContent><bookViews><workbookView xWindow=\"0\" yWindow=\"0\" windowWidth=\"28800\" "
+             "windowHeight=\"12300\"/></bookViews><sheets><sheet name=\"Planilha1\" sheetId=\"1\" r:id=\"rId1\"/>"
+             "</sheets><calcPr calcId=\"191029\"/><extLst><ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\">"
+             "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext></extLst></workbook>");
+}
+
+// Elements of other namespaces (extensions, markup compatibility) never stand for the main elements of the
+// same local name, and main elements count only under their own parents.
+TEST_F(XlsxReader, ExtensionElementsNeverOverrideTheMainOnes) {
+  struct Case {
+    const char* name;
+    HandWorkbook book;
+    std::vector<std::string> headers;
+    Cells rows;
+  };
+  const std::string date_styles = "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
+  const std::string date_cell = sheet("<row r=\"1\">" + inline_text("A1", "Data") + "</row><row r=\"2\">" +
+                                      number("A2", "1", 1) + "</row>");
+  const std::string x14 = std::string(" xmlns:x14=\"") + kX14 + "\"";
+  const std::vector<Case> cases = {
+      {"the 1904 system of a current Excel", {date_cell, "", date_styles, false, excel_1904_workbook(), kMain},
+       {"Data"}, {{"1904-01-02 00:00:00"}}},
+      {"a sheet list and a workbook view in extensions",
+       {date_cell, "", date_styles, false,
+        xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes + "\"" + x14 +
+            "><x14:bookViews><x14:workbookView activeTab=\"1\"/></x14:bookViews><workbookPr/><bookViews>"
+            "<workbookView/></bookViews><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+            "<extLst><ext uri=\"{0}\"><x14:sheets><x14:sheet name=\"Falsa\" sheetId=\"2\" r:id=\"rId9\"/>"
+            "</x14:sheets><workbookPr date1904=\"1\"/></ext></extLst></workbook>"),
+        kMain},
+       {"Data"}, {{"1900-01-01 00:00:00"}}},
+      {"number formats and cell formats in extensions",
+       {date_cell, "",
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></numFmts><cellXfs count=\"1\">"
+        "<xf numFmtId=\"0\"/></cellXfs><extLst><ext uri=\"{0}\"" + x14 +
+            "><x14:numFmts><x14:numFmt numFmtId=\"0\" formatCode=\"dd/mm/yyyy\"/></x14:numFmts>"
+            "<x14:cellXfs><x14:xf numFmtId=\"14\"/></x14:cellXfs></ext></extLst>",
+        false, "", kMain},
+       {"Data"}, {{"1"}}},
+      {"text of another namespace inside a shared string",
+       {sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"),
+        "<si><t>Nome</t></si><si" + x14 + "><r><t>Ana</t></r><x14:t>Falsa</x14:t><x14:r><t>Falsa</t></x14:r></si>"
+        "<x14:si" + x14 + "><t>Falsa</t></x14:si><extLst><ext uri=\"{0}\"><si><t>Falsa</t></si></ext></extLst>",
+        "", false, "", kMain},
+       {"Nome"}, {{"Ana"}}},
+      {"rows, cells and values of another namespace",
+       {xml(std::string("<worksheet xmlns=\"") + kMain + "\"" + x14 + " xmlns:mc=\"" + kCompatibility +
+            "\"><sheetData><row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") +
+            "</row><row r=\"2\"><c r=\"A2\"><v>1</v><x14:v>9</x14:v></c><x14:c r=\"B2\"><v>9</v></x14:c></row>"
+            "<x14:row r=\"3\"><c r=\"A3\"><v>9</v></c></x14:row><mc:AlternateContent><mc:Choice Requires=\"x14\">"
+            "<row r=\"4\"><c r=\"A4\"><v>9</v></c></row></mc:Choice></mc:AlternateContent></sheetData>"
+            "<extLst><ext uri=\"{0}\"><sheetData><row r=\"5\"><c r=\"A5\"><v>9</v></c></row></sheetData></ext>"
+            "</extLst></worksheet>"),
+        "", "", false, "", kMain},
+       {"A", "B"}, {{"1", kNull}}},
+      {"the strict namespace is the main one",
+       {xml(std::string("<worksheet xmlns=\"") + kStrict + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v>"
+            "</c></row><row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row></sheetData></worksheet>"),
+        "<si><t>Data</t></si>", date_styles, true, "", kStrict},
+       {"Data"}, {{"1904-01-02 00:00:00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = read_hand(c.book);
+    EXPECT_TRUE(r.boxes.empty()) << (r.boxes.empty() ? "" : r.boxes[0].text);
+    EXPECT_EQ(r.headers, c.headers);
+    EXPECT_EQ(r.rows, c.rows);
+  }
+}
+
 TEST_F(XlsxReader, SheetFoundThroughRelationshipsNotByFileName) {
   const std::string path = folder_.file("order.xlsx");
   write_zip(
@@ -405,7 +500,7 @@ TEST_F(XlsxReader, EmptyTextRowsAreKeptAndValuelessRowsSkipped) {
 TEST_F(XlsxReader, EmptySheetGivesNothingAndNoFailure) {
   for (const std::string& s :
        {sheet(""), xml(std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData/></worksheet>")}) {
-    const Read r = read_hand(HandWorkbook{s, "", "", false});
+    const Read r = read_hand(sheet_only(s));
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_TRUE(r.headers.empty());
     EXPECT_TRUE(r.rows.empty());
@@ -479,7 +574,7 @@ TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
     Parts parts;
     std::string fragment;
   };
-  HandWorkbook base{sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"), "", "", false};
+  HandWorkbook base = sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"));
   auto without = [&](const std::string& part) {
     Parts parts = base.parts();
     std::erase_if(parts, [&](const auto& p) { return p.first == part; });
@@ -551,7 +646,7 @@ void claim_size(const std::string& path, const std::string& part, uint32_t size)
 TEST_F(XlsxReader, APartClaimingMoreThanTheLimitIsRefusedBeforeReading) {
   static_assert(XlsxArchive::kMaxPartBytes == uint64_t{1} << 30);
   const std::string path = folder_.file("grande.xlsx");
-  write_zip(path, HandWorkbook{sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"), "", "", false}.parts());
+  write_zip(path, sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>")).parts());
   claim_size(path, "xl/worksheets/sheet1.xml", 0xC0000000u);
   expect_failure(read(path),
                  "a parte xl/worksheets/sheet1.xml declara 3072 MiB descompactados, acima do limite de 1024 MiB");
