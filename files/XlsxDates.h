@@ -13,3 +13,11 @@
 // Date-times are rounded to the millisecond (serials of that size hold no finer digits); times and
 // durations to the microsecond.
 RawValue serial_value(double serial, NumberKind kind, bool date1904);
+
+// The value of an ISO 8601 text, as cells of type "d" (Strict Open XML saves) hold them, given as the same
+// value that the serial of the same cell gives: a date or date-time ("2024-03-09", "2024-03-09T10:20:30.5"),
+// a time of day ("10:59:59.9999999999984025"), or a duration ("PT0H11M0.000S", "-P1DT2H"). Fractions of a
+// second are rounded to the microsecond and carry into the seconds, minutes and day. The system's day 0
+// (1899-12-31, or 1904-01-01 with a time format) gives the time of day, and 1900-02-29 the 1900-02-28, as
+// their serials do. A text that is none of these, or names a moment no value can hold, stays the text.
+RawValue iso_value(std::string_view text, NumberKind kind, bool date1904);

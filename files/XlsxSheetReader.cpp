@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <stdexcept>
 
 #include "files/XlsxDates.h"
@@ -66,35 +65,6 @@ std::optional<std::string> whole_number_digits(std::string_view s) {
 RawValue whole_number(const std::string& digits) {
   if (const auto integer = parse_whole<int64_t>(digits)) return *integer;
   return digits;
-}
-
-int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-bool is_valid_date_time(const DateTime& v, double seconds) {
-  return v.year >= 1 && v.month >= 1 && v.month <= 12 && v.day >= 1 && v.day <= days_in_month(v.year, v.month) &&
-         v.hour >= 0 && v.hour <= 23 && v.minute >= 0 && v.minute <= 59 && seconds >= 0 && seconds < 60;
-}
-
-// An ISO 8601 date or date-time, as cells of type "d" hold them; nullopt for anything else.
-std::optional<DateTime> iso_date_time(std::string_view s) {
-  const std::string text(s);
-  DateTime v;
-  double seconds = 0;
-  char t = 0;
-  const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%lf", &v.year, &v.month, &v.day, &t, &v.hour, &v.minute,
-                            &seconds);
-  if (n != 3 && n < 6) return std::nullopt;
-  if (n >= 6 && t != 'T' && t != ' ') return std::nullopt;
-  // A field out of its range (seconds of 1e300 or nan among them) makes the text no date at all.
-  if (!is_valid_date_time(v, seconds)) return std::nullopt;
-  const int64_t us = std::min<int64_t>(static_cast<int64_t>(seconds * 1e6 + 0.5), 59'999'999);
-  v.second = static_cast<int>(us / 1'000'000);
-  v.microsecond = static_cast<int>(us % 1'000'000);
-  return v;
 }
 
 }  // namespace
@@ -286,10 +256,7 @@ RawValue SheetReader::cell_value() const {
     throw XlsxError("a célula " + cell_name() + " tem um valor lógico inválido: \"" + value_ + "\"");
   }
   if (type_ == "e") return std::string(trim_xml_space(value_));
-  if (type_ == "d") {
-    if (const auto v = iso_date_time(trim_xml_space(value_))) return *v;
-    return std::string(trim_xml_space(value_));
-  }
+  if (type_ == "d") return iso_value(trim_xml_space(value_), styles_.kind(style_), date1904_);
   throw XlsxError("a célula " + cell_name() + " tem um tipo desconhecido: \"" + type_ + "\"");
 }
 

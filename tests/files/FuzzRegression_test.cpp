@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IsoDateCase{"month_13", "2024-13-09", "2024-13-09"},
                     IsoDateCase{"february_29_of_2023", "2023-02-29", "2023-02-29"},
                     IsoDateCase{"leap_day", "2024-02-29", "2024-02-29 00:00:00"},
-                    IsoDateCase{"rounds_below_the_next_minute", "2024-03-09T13:45:59.9999996",
-                                "2024-03-09 13:45:59.999999"},
+                    IsoDateCase{"rounds_up_into_the_next_minute", "2024-03-09T13:45:59.9999996",
+                                "2024-03-09 13:46:00"},
                     IsoDateCase{"fraction", "2024-03-09T10:20:30.5", "2024-03-09 10:20:30.500000"}),
     [](const testing::TestParamInfo<IsoDateCase>& info) { return std::string(info.param.name); });
 

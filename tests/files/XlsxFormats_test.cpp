@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,53 @@ TEST(XlsxDates, NumbersNoDateCanHoldStayNumbers) {
   for (const auto& [serial, kind] : cases) {
     SCOPED_TRACE(std::to_string(serial) + " " + kind_name(kind));
     EXPECT_TRUE(std::holds_alternative<double>(serial_value(serial, kind, false)));
+  }
+}
+
+// A Strict save holds ISO texts where a transitional save holds serials: both give the same value.
+TEST(XlsxDates, IsoTextsGiveWhatTheirSerialsGive) {
+  struct Case {
+    std::string iso;
+    NumberKind kind;
+    bool date1904;
+    std::optional<double> serial;  // the transitional save of the same cell
+    std::string text;              // text form of both values
+  };
+  const std::vector<Case> cases = {
+      {"10:59:59.9999999999984025", NumberKind::kTime, false, 11.0 / 24, "11:00:00"},
+      {"1899-12-31T15:59:59.9999999999984025", NumberKind::kTime, false, 16.0 / 24, "16:00:00"},
+      {"2024-03-09T10:20:59.9999998", NumberKind::kDateTime, false, 45360.43125, "2024-03-09 10:21:00"},
+      {"2023-03-15T23:59:59.9999996", NumberKind::kDateTime, false, 45000.999999999, "2023-03-16 00:00:00"},
+      {"2024-03-09T10:20:30.5", NumberKind::kDateTime, false, std::nullopt, "2024-03-09 10:20:30.500000"},
+      {"2024-03-09T10:20:30.1234565Z", NumberKind::kDateTime, false, std::nullopt, "2024-03-09 10:20:30.123457"},
+      {"2024-03-09", NumberKind::kDateTime, false, 45360, "2024-03-09 00:00:00"},
+      {"1899-12-31T00:00:00", NumberKind::kDateTime, false, 0, "00:00:00"},
+      {"1900-02-29T12:00:00", NumberKind::kDateTime, false, 60.5, "1900-02-28 12:00:00"},
+      {"1904-01-01T12:00:00", NumberKind::kDateTime, true, 0.5, "1904-01-01 12:00:00"},
+      {"1904-01-01T12:00:00", NumberKind::kTime, true, 0.5, "12:00:00"},
+      {"23:59:59.9999999", NumberKind::kTime, false, 0.99999999999999, "23:59:59.999999"},
+      {"PT0H11M0.000S", NumberKind::kDuration, false, 11.0 / 1440, "0:11:00"},
+      {"PT36H0M0.000S", NumberKind::kDuration, false, 1.5, "1 day, 12:00:00"},
+      {"-PT1H", NumberKind::kDuration, false, -1.0 / 24, "-1 day, 23:00:00"},
+      {"PT0H0M59.9999996S", NumberKind::kDuration, false, 1.0 / 1440, "0:01:00"},
+      {"P1W2DT3H4M5.5S", NumberKind::kDuration, false, std::nullopt, "9 days, 3:04:05.500000"},
+      {"P0Y0M1D", NumberKind::kNumber, false, std::nullopt, "1 day, 0:00:00"},
+      // No value holds these: the text stays as written.
+      {"P1Y", NumberKind::kDuration, false, std::nullopt, "P1Y"},
+      {"PT", NumberKind::kDuration, false, std::nullopt, "PT"},
+      {"P100000000D", NumberKind::kDuration, false, std::nullopt, "P100000000D"},
+      {"2024-02-30", NumberKind::kDateTime, false, std::nullopt, "2024-02-30"},
+      {"2024-03-09T24:00:00", NumberKind::kDateTime, false, std::nullopt, "2024-03-09T24:00:00"},
+      {"2024-03-09T10:20:30+03:00", NumberKind::kDateTime, false, std::nullopt, "2024-03-09T10:20:30+03:00"},
+      {"9999-12-31T23:59:59.9999999", NumberKind::kDateTime, false, std::nullopt, "9999-12-31T23:59:59.9999999"},
+      {"amanhã", NumberKind::kDateTime, false, std::nullopt, "amanhã"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iso + " " + kind_name(c.kind) + (c.date1904 ? " 1904" : " 1900"));
+    EXPECT_EQ(DataCleaner::text_form(iso_value(c.iso, c.kind, c.date1904)), c.text);
+    if (c.serial) {
+      EXPECT_EQ(DataCleaner::text_form(serial_value(*c.serial, c.kind, c.date1904)), c.text);
+    }
   }
 }
 

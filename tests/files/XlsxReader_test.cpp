@@ -411,6 +411,36 @@ TEST_F(XlsxReader, ExtensionElementsNeverOverrideTheMainOnes) {
   }
 }
 
+// The same cells saved as Strict Open XML (ISO texts of type "d") and as transitional (serials) read alike.
+TEST_F(XlsxReader, StrictAndTransitionalSavesGiveTheSameTexts) {
+  const std::string styles =
+      "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"21\"/><xf numFmtId=\"22\"/><xf numFmtId=\"46\"/>"
+      "</cellXfs>";
+  auto book = [&](const std::string& ns, const std::string& row2) {
+    HandWorkbook b;
+    b.ns = ns;
+    b.styles = styles;
+    b.sheet_xml = xml("<worksheet xmlns=\"" + ns + "\"><sheetData><row r=\"1\">" + inline_text("A1", "Hora") +
+                      inline_text("B1", "Momento") + inline_text("C1", "Tempo") + inline_text("D1", "Dia") +
+                      "</row><row r=\"2\">" + row2 + "</row></sheetData></worksheet>");
+    return b;
+  };
+  auto iso = [](const std::string& ref, int style, const std::string& text) {
+    return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\" t=\"d\"><v>" + text + "</v></c>";
+  };
+  const Read strict = read_hand(book(kStrict, iso("A2", 1, "10:59:59.9999999999984025") +
+                                                  iso("B2", 2, "2024-03-09T10:20:59.9999998") +
+                                                  iso("C2", 3, "PT0H11M0.000S") + iso("D2", 2, "1850-07-01")));
+  const Read transitional =
+      read_hand(book(kMain, number("A2", "0.458333333333333", 1) + number("B2", "45360.431249999998", 2) +
+                                number("C2", "7.6388888888888886E-3", 3) + number("D2", "-18079", 2)));
+  EXPECT_TRUE(strict.boxes.empty());
+  EXPECT_TRUE(transitional.boxes.empty());
+  const Cells expected = {{"11:00:00", "2024-03-09 10:21:00", "0:11:00", "1850-07-01 00:00:00"}};
+  EXPECT_EQ(strict.rows, expected);
+  EXPECT_EQ(transitional.rows, expected);
+}
+
 TEST_F(XlsxReader, SheetFoundThroughRelationshipsNotByFileName) {
   const std::string path = folder_.file("order.xlsx");
   write_zip(
