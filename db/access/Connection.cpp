@@ -58,24 +58,23 @@ class RowGuard {
 class TransactionProbe {
  public:
   explicit TransactionProbe(Connection& connection) : connection_(connection) {
-    armed_ = !attempt([&] { connection_.execute(kSet); });
+    armed_ = !attempt([&] { connection_.execute(sql_.set); });
   }
 
   // Throws DatabaseError when the transaction did not survive the failure of a row.
   void check_after(const std::string& row_failure) {
     if (!armed_) return;
     try {
-      connection_.execute(kRelease);
-      connection_.execute(kSet);
+      connection_.execute(sql_.release);
+      connection_.execute(sql_.set);
     } catch (const DatabaseError& e) {
       throw DatabaseError(row_failure + " (a transação foi desfeita pelo servidor: " + e.what() + ")");
     }
   }
 
  private:
-  static constexpr const char* kSet = "SAVEPOINT mmb_guard";
-  static constexpr const char* kRelease = "RELEASE SAVEPOINT mmb_guard";
   Connection& connection_;
+  const SavepointSql sql_ = SavepointSql::standard("mmb_guard");
   bool armed_;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/TableStructure.h"
+#include "db/access/SavepointSql.h"
 
 // A failure reported by a database client; what() is the client's own message, trimmed of line breaks
 // at its end.
@@ -47,11 +48,6 @@ class InsertOutcomes {
   virtual ~InsertOutcomes() = default;
   virtual void row_inserted(size_t i) = 0;
   virtual void row_failed(size_t i, const std::string& message) = 0;
-};
-
-// SQL that sets, rolls back to and releases one savepoint (release may be empty where the server has none).
-struct SavepointSql {
-  std::string set, rollback_to, release;
 };
 
 class Connection {

@@ -6,10 +6,10 @@
 
 #include "common/text.h"
 #include "db/access/CatalogRows.h"
+#include "db/access/ClientChecks.h"
 
 namespace {
 
-constexpr const char* kClosed = "a conexão com o banco de dados já foi fechada";
 
 // One server-side prepared statement; closed on every path.
 class Statement {
@@ -30,9 +30,7 @@ class Statement {
 
   // Binds every value as a string (the server converts it to the column's type) and runs the statement.
   void execute(std::span<const Value> values) {
-    if (values.size() != parameter_count())
-      throw DatabaseError("o comando espera " + std::to_string(parameter_count()) + " parâmetros e recebeu " +
-                          std::to_string(values.size()));
+    check_value_count(parameter_count(), values.size());
     std::vector<MYSQL_BIND> binds(values.size());
     std::vector<unsigned long> lengths(values.size());
     std::vector<my_bool> nulls(values.size());
@@ -106,9 +104,7 @@ class Statement {
 class MysqlPreparedStatement : public PreparedStatement {
  public:
   MysqlPreparedStatement(MYSQL* conn, const std::string& sql, size_t parameter_count) : statement_(conn, sql) {
-    if (statement_.parameter_count() != parameter_count)
-      throw DatabaseError("o comando tem " + std::to_string(statement_.parameter_count()) +
-                          " parâmetros, e não " + std::to_string(parameter_count));
+    check_parameter_count(statement_.parameter_count(), parameter_count);
   }
   void execute(std::span<const Value> values) override { statement_.execute(values); }
 
@@ -170,7 +166,7 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url) : conn_(mysql_init(null
 MysqlConnection::~MysqlConnection() { close(); }
 
 MYSQL* MysqlConnection::handle() const {
-  if (!conn_) throw DatabaseError(kClosed);
+  if (!conn_) throw_closed_connection();
   return conn_;
 }
 

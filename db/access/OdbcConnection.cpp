@@ -10,12 +10,12 @@
 #include <map>
 
 #include "common/text.h"
+#include "db/access/ClientChecks.h"
 
 static_assert(sizeof(SQLWCHAR) == 2, "the wide ODBC API is UTF-16 under unixODBC");
 
 namespace {
 
-constexpr const char* kClosed = "a conexão com o banco de dados já foi fechada";
 // SQL Server's own limit for a bound NVARCHAR; longer texts go as NVARCHAR(MAX).
 constexpr size_t kMaxVarcharChars = 4000;
 
@@ -161,14 +161,10 @@ class OdbcPreparedStatement : public PreparedStatement {
   OdbcPreparedStatement(SQLHDBC dbc, const std::string& sql, size_t parameter_count) : statement_(dbc) {
     statement_.prepare(sql);
     parameter_count_ = parameter_count;
-    if (const size_t found = statement_.parameter_count(); found != parameter_count)
-      throw DatabaseError("o comando tem " + std::to_string(found) + " parâmetros, e não " +
-                          std::to_string(parameter_count));
+    check_parameter_count(statement_.parameter_count(), parameter_count);
   }
   void execute(std::span<const Value> values) override {
-    if (values.size() != parameter_count_)
-      throw DatabaseError("o comando espera " + std::to_string(parameter_count_) + " parâmetros e recebeu " +
-                          std::to_string(values.size()));
+    check_value_count(parameter_count_, values.size());
     statement_.bind(values);
     statement_.execute_prepared();
     statement_.check(SQLFreeStmt(statement_.get(), SQL_CLOSE), "SQLFreeStmt falhou");
@@ -306,7 +302,7 @@ OdbcConnection::OdbcConnection(const std::string& connection_string) {
 OdbcConnection::~OdbcConnection() { close(); }
 
 void* OdbcConnection::connection() const {
-  if (!connected_) throw DatabaseError(kClosed);
+  if (!connected_) throw_closed_connection();
   return dbc_;
 }
 
@@ -411,11 +407,11 @@ void OdbcConnection::close() {
 std::optional<SavepointSql> OdbcConnection::row_savepoint() const {
   switch (server_) {
     case Server::kPostgreSQL:
-      return SavepointSql{"SAVEPOINT mmb_row", "ROLLBACK TO SAVEPOINT mmb_row", "RELEASE SAVEPOINT mmb_row"};
+      return SavepointSql::standard("mmb_row");
     case Server::kSqlServer:
-      return SavepointSql{"SAVE TRANSACTION mmb_row", "ROLLBACK TRANSACTION mmb_row", ""};
+      return SavepointSql::sql_server("mmb_row");
     case Server::kOracle:
-      return SavepointSql{"SAVEPOINT mmb_row", "ROLLBACK TO SAVEPOINT mmb_row", ""};
+      return SavepointSql::oracle("mmb_row");
     default:
       // SQLite and MySQL undo a failed statement alone; for a server we do not know we assume the same
       // rather than send savepoint statements it may not have.

@@ -4,39 +4,18 @@
 
 #include <cstring>
 
-#include "common/text.h"
 #include "db/access/CatalogRows.h"
+#include "db/access/ClientChecks.h"
+#include "db/access/LibpqSupport.h"
 
 namespace {
 
-constexpr const char* kClosed = "a conexão com o banco de dados já foi fechada";
-
-struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-// libpq wants null-terminated texts; the values are views, so they are copied once per call.
-class TextParameters {
- public:
-  explicit TextParameters(std::span<const Value> values) {
-    texts_.reserve(values.size());
-    for (const Value& value : values) texts_.emplace_back(value ? std::string(*value) : std::string());
-    for (size_t i = 0; i < values.size(); ++i) pointers_.push_back(values[i] ? texts_[i].c_str() : nullptr);
-  }
-  int count() const { return static_cast<int>(pointers_.size()); }
-  const char* const* values() const { return pointers_.empty() ? nullptr : pointers_.data(); }
-
- private:
-  std::vector<std::string> texts_;
-  std::vector<const char*> pointers_;
-};
-
 // Accepts a result that finished a command or returned rows; throws with the server's message otherwise.
-Result checked(PGconn* conn, PGresult* raw) {
-  Result result(raw);
+// `step` names the libpq call for a failure that has no message of its own.
+PqResult checked(PGconn* conn, PGresult* raw, std::string_view step) {
+  PqResult result(raw);
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw_pq_error(conn, result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw_pq_error(conn, result.get(), step);
   return result;
 }
 
@@ -61,13 +40,11 @@ class PostgresPreparedStatement : public PreparedStatement {
   // REQUIRES: the connection outlives the statement.
   PostgresPreparedStatement(PGconn* conn, std::string name, const std::string& sql, size_t parameter_count)
       : conn_(conn), name_(std::move(name)), parameter_count_(parameter_count) {
-    checked(conn_, PQprepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr));
+    checked(conn_, PQprepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr),
+            "PQprepare");
     // The server accepts more declared parameters than the text uses; the description tells the real count.
-    const Result description = checked(conn_, PQdescribePrepared(conn_, name_.c_str()));
-    const auto used = static_cast<size_t>(PQnparams(description.get()));
-    if (used != parameter_count)
-      throw DatabaseError("o comando tem " + std::to_string(used) + " parâmetros, e não " +
-                          std::to_string(parameter_count));
+    const PqResult description = checked(conn_, PQdescribePrepared(conn_, name_.c_str()), "PQdescribePrepared");
+    check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
   }
   ~PostgresPreparedStatement() override {
     // Best effort: inside a failed transaction the server refuses this too, and the session's end frees it.
@@ -78,11 +55,10 @@ class PostgresPreparedStatement : public PreparedStatement {
   PostgresPreparedStatement& operator=(const PostgresPreparedStatement&) = delete;
 
   void execute(std::span<const Value> values) override {
-    if (values.size() != parameter_count_)
-      throw DatabaseError("o comando espera " + std::to_string(parameter_count_) + " parâmetros e recebeu " +
-                          std::to_string(values.size()));
-    const TextParameters params(values);
-    checked(conn_, PQexecPrepared(conn_, name_.c_str(), params.count(), params.values(), nullptr, nullptr, 0));
+    check_value_count(parameter_count_, values.size());
+    const PqParameters params(values);
+    checked(conn_, PQexecPrepared(conn_, name_.c_str(), params.count(), params.values(), nullptr, nullptr, 0),
+            "PQexecPrepared");
   }
 
  private:
@@ -122,19 +98,12 @@ class ConnectionKeywords {
 
 }  // namespace
 
-void throw_pq_error(PGconn* conn, const PGresult* result) {
-  const char* message = result ? PQresultErrorMessage(result) : nullptr;
-  if (!message || !*message) message = conn ? PQerrorMessage(conn) : "sem memória para conectar ao PostgreSQL";
-  throw DatabaseError(text::fold_lines(message));
-}
-
 PostgresConnection::PostgresConnection(const DatabaseUrl& url) {
   const ConnectionKeywords keywords(url);
   // expand_dbname = 0: the database name is a name, never a second connection string.
   conn_ = PQconnectdbParams(keywords.keywords(), keywords.values(), 0);
   if (PQstatus(conn_) != CONNECTION_OK) {
-    const DatabaseError error(conn_ ? text::fold_lines(PQerrorMessage(conn_))
-                                    : std::string("sem memória para conectar ao PostgreSQL"));
+    const DatabaseError error(pq_error_text(conn_, nullptr, "PQconnectdbParams"));
     PQfinish(conn_);
     conn_ = nullptr;
     throw error;
@@ -146,20 +115,20 @@ PostgresConnection::PostgresConnection(const DatabaseUrl& url) {
 PostgresConnection::~PostgresConnection() { close(); }
 
 PGconn* PostgresConnection::handle() const {
-  if (!conn_) throw DatabaseError(kClosed);
+  if (!conn_) throw_closed_connection();
   return conn_;
 }
 
 std::vector<TextRow> PostgresConnection::query(const std::string& sql, std::span<const Value> params) {
-  const TextParameters values(params);
+  const PqParameters values(params);
   // Null parameter types: the server infers each parameter's type from its use, as for an untyped literal.
-  const Result result =
-      checked(handle(), PQexecParams(conn_, sql.c_str(), values.count(), nullptr, values.values(), nullptr,
-                                     nullptr, 0));
+  const PqResult result = checked(
+      handle(), PQexecParams(conn_, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0),
+      "PQexecParams");
   return rows_of(result.get());
 }
 
-void PostgresConnection::execute(const std::string& sql) { checked(handle(), PQexec(conn_, sql.c_str())); }
+void PostgresConnection::execute(const std::string& sql) { checked(handle(), PQexec(conn_, sql.c_str()), "PQexec"); }
 
 std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string& sql, size_t parameter_count) {
   std::string name = "mmb_insert_" + std::to_string(++statements_prepared_);
@@ -169,7 +138,7 @@ std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string
 void PostgresConnection::begin() { execute("BEGIN"); }
 
 void PostgresConnection::commit() {
-  const Result result = checked(handle(), PQexec(conn_, "COMMIT"));
+  const PqResult result = checked(handle(), PQexec(conn_, "COMMIT"), "PQexec");
   if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
     throw DatabaseError(
         "o PostgreSQL desfez a transação em vez de confirmá-la (um comando dentro dela falhou); nada foi gravado");
@@ -183,7 +152,7 @@ void PostgresConnection::close() {
 }
 
 std::optional<SavepointSql> PostgresConnection::row_savepoint() const {
-  return SavepointSql{"SAVEPOINT mmb_row", "ROLLBACK TO SAVEPOINT mmb_row", "RELEASE SAVEPOINT mmb_row"};
+  return SavepointSql::standard("mmb_row");
 }
 
 TableStructure PostgresConnection::read_structure() {

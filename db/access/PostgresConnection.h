@@ -8,11 +8,6 @@
 #include "db/access/DatabaseUrl.h"
 
 typedef struct pg_conn PGconn;
-typedef struct pg_result PGresult;
-
-// Throws DatabaseError with libpq's message for `result` (or the connection's last message when `result`
-// is null) on one line: libpq's own line breaks (LINE, CONTEXT, HINT) folded into spaces.
-[[noreturn]] void throw_pq_error(PGconn* conn, const PGresult* result = nullptr);
 
 class PostgresConnection : public Connection {
  public:

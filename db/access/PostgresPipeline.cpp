@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/text.h"
+#include "db/access/ClientChecks.h"
+#include "db/access/LibpqSupport.h"
 #include "db/access/PostgresConnection.h"
 
 namespace {
@@ -15,28 +16,12 @@ namespace {
 constexpr const char* kStatementName = "mmb_insert";
 // Rows between two savepoints of a pass: a failure replays at most this many rows that had succeeded.
 constexpr size_t kSegmentRows = 100;
-constexpr const char* kSetSavepoint = "SAVEPOINT mmb_batch";
-constexpr const char* kRollbackToSavepoint = "ROLLBACK TO SAVEPOINT mmb_batch";
-constexpr const char* kReleaseSavepoint = "RELEASE SAVEPOINT mmb_batch";
-
-struct ResultDeleter {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-// libpq's message for a failure of the connection itself; `what` names the step only when libpq has none.
-std::string connection_error(PGconn* conn, const char* what) {
-  std::string message = text::fold_lines(PQerrorMessage(conn));
-  return message.empty() ? std::string("falha do PostgreSQL em ") + what : message;
-}
-
-std::string result_error(const PGresult* r) { return text::fold_lines(PQresultErrorMessage(r)); }
+constexpr const char* kBatchSavepoint = "mmb_batch";
 
 // Runs one statement outside the pipeline; throws DatabaseError unless it succeeded.
-void run_command(PGconn* conn, const char* sql) {
-  Result r(PQexec(conn, sql));
-  if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-    throw DatabaseError(r ? result_error(r.get()) : connection_error(conn, sql));
+void run_command(PGconn* conn, const std::string& sql) {
+  PqResult r(PQexec(conn, sql.c_str()));
+  if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw_pq_error(conn, r.get(), sql);
 }
 
 // The named INSERT of one import; deallocated at the end so that the connection can import again.
@@ -45,18 +30,19 @@ class PreparedInsert {
   // Prepares inside a savepoint, so that a statement the server refuses leaves the transaction usable;
   // failed() then holds the server's message.
   PreparedInsert(PGconn* conn, const std::string& sql, size_t parameter_count) : conn_(conn) {
-    run_command(conn_, kSetSavepoint);
-    Result r(PQprepare(conn_, kStatementName, sql.c_str(), static_cast<int>(parameter_count), nullptr));
+    const SavepointSql savepoint = SavepointSql::standard(kBatchSavepoint);
+    run_command(conn_, savepoint.set);
+    PqResult r(PQprepare(conn_, kStatementName, sql.c_str(), static_cast<int>(parameter_count), nullptr));
     if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
       prepared_ = true;
     } else {
-      error_ = r ? result_error(r.get()) : connection_error(conn_, "PQprepare");
-      run_command(conn_, kRollbackToSavepoint);
+      error_ = pq_error_text(conn_, r.get(), "PQprepare");
+      run_command(conn_, savepoint.rollback_to);
     }
-    run_command(conn_, kReleaseSavepoint);
+    run_command(conn_, savepoint.release);
   }
   ~PreparedInsert() {
-    if (prepared_) Result(PQexec(conn_, "DEALLOCATE mmb_insert"));
+    if (prepared_) PqResult(PQexec(conn_, "DEALLOCATE mmb_insert"));
   }
   PreparedInsert(const PreparedInsert&) = delete;
   PreparedInsert& operator=(const PreparedInsert&) = delete;
@@ -74,7 +60,7 @@ class PreparedInsert {
 class PipelineMode {
  public:
   explicit PipelineMode(PGconn* conn) : conn_(conn) {
-    if (PQenterPipelineMode(conn_) != 1) throw DatabaseError(connection_error(conn_, "PQenterPipelineMode"));
+    if (PQenterPipelineMode(conn_) != 1) throw_pq_error(conn_, nullptr, "PQenterPipelineMode");
   }
   // On an error path results may still be pending; the connection is then unusable and is closed by its
   // owner, so a refused exit changes nothing.
@@ -83,7 +69,7 @@ class PipelineMode {
   PipelineMode& operator=(const PipelineMode&) = delete;
 
   void exit() {
-    if (PQexitPipelineMode(conn_) != 1) throw DatabaseError(connection_error(conn_, "PQexitPipelineMode"));
+    if (PQexitPipelineMode(conn_) != 1) throw_pq_error(conn_, nullptr, "PQexitPipelineMode");
   }
 
  private:
@@ -148,15 +134,15 @@ class PipelinedInsert {
       send_row(untried_[k]);
     }
     send_command(Step::kReleaseSavepoint);
-    if (PQpipelineSync(conn_) != 1) throw DatabaseError(connection_error(conn_, "PQpipelineSync"));
+    if (PQpipelineSync(conn_) != 1) throw_pq_error(conn_, nullptr, "PQpipelineSync");
   }
 
   void send_command(Step step) {
-    const char* sql = step == Step::kSetSavepoint          ? kSetSavepoint
-                      : step == Step::kRollbackToSavepoint ? kRollbackToSavepoint
-                                                           : kReleaseSavepoint;
-    if (PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
-      throw DatabaseError(connection_error(conn_, sql));
+    const std::string& sql = step == Step::kSetSavepoint          ? savepoint_.set
+                             : step == Step::kRollbackToSavepoint ? savepoint_.rollback_to
+                                                                  : savepoint_.release;
+    if (PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+      throw_pq_error(conn_, nullptr, sql);
     items_.push_back({step, 0});
   }
 
@@ -168,31 +154,17 @@ class PipelinedInsert {
       settle_failed(row, e.what());
       return;
     }
-    if (PQsendQueryPrepared(conn_, kStatementName, static_cast<int>(parameter_count_), pointers_.data(), nullptr,
-                            nullptr, 0) != 1)
-      throw DatabaseError(connection_error(conn_, "PQsendQueryPrepared"));
+    if (PQsendQueryPrepared(conn_, kStatementName, parameters_.count(), parameters_.values(), nullptr, nullptr,
+                            0) != 1)
+      throw_pq_error(conn_, nullptr, "PQsendQueryPrepared");
     items_.push_back({Step::kRow, row});
   }
 
-  // libpq reads text parameters up to their terminating NUL, so the views are copied into one buffer
-  // with a NUL after each; a null value is a null pointer.
   void build_parameters(size_t row) {
     values_.clear();
     rows_.values(row, values_);
-    if (values_.size() != parameter_count_)
-      throw std::logic_error("a linha tem " + std::to_string(values_.size()) + " valores para " +
-                             std::to_string(parameter_count_) + " parâmetros");
-    scratch_.clear();
-    for (const Value& v : values_) {
-      if (v) scratch_.append(v->data(), v->size());
-      scratch_.push_back('\0');
-    }
-    pointers_.clear();
-    size_t offset = 0;
-    for (const Value& v : values_) {
-      pointers_.push_back(v ? scratch_.data() + offset : nullptr);
-      offset += (v ? v->size() : 0) + 1;
-    }
+    check_value_count(parameter_count_, values_.size());
+    parameters_.pack(values_);
   }
 
   void read_pass() {
@@ -201,7 +173,7 @@ class PipelinedInsert {
     std::vector<size_t> retry;
     for (size_t k = 0; k < items_.size(); ++k) {
       const Item& item = items_[k];
-      Result r = next_result();
+      PqResult r = next_result();
       const ExecStatusType status = PQresultStatus(r.get());
       if (failed) {
         if (item.step == Step::kRow) retry.push_back(item.row);
@@ -212,9 +184,9 @@ class PipelinedInsert {
         if (item.step == Step::kSetSavepoint) secure(ran);
         continue;
       }
-      if (item.step != Step::kRow) throw DatabaseError(describe_failure(r.get(), status));
+      if (item.step != Step::kRow) throw DatabaseError(describe_failure(r.get()));
       failed = true;
-      settle_failed(item.row, describe_failure(r.get(), status));
+      settle_failed(item.row, describe_failure(r.get()));
     }
     read_sync();
     if (failed) {
@@ -229,9 +201,9 @@ class PipelinedInsert {
   }
 
   // The next query's result, consuming the null that ends it.
-  Result next_result() {
-    Result r(PQgetResult(conn_));
-    if (!r) throw DatabaseError(connection_error(conn_, "PQgetResult"));
+  PqResult next_result() {
+    PqResult r(PQgetResult(conn_));
+    if (!r) throw_pq_error(conn_, nullptr, "PQgetResult");
     if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) {
       while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
     }
@@ -239,17 +211,13 @@ class PipelinedInsert {
   }
 
   void read_sync() {
-    Result r(PQgetResult(conn_));
-    if (!r || PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC)
-      throw DatabaseError(r ? describe_failure(r.get(), PQresultStatus(r.get()))
-                            : connection_error(conn_, "PQpipelineSync"));
+    PqResult r(PQgetResult(conn_));
+    if (!r) throw_pq_error(conn_, nullptr, "PQpipelineSync");
+    if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) throw DatabaseError(describe_failure(r.get()));
   }
 
-  std::string describe_failure(const PGresult* r, ExecStatusType status) {
-    std::string message = result_error(r);
-    if (message.empty()) message = connection_error(conn_, PQresStatus(status));
-    return message;
-  }
+  // The failure of one query of the pass; a status without a message is named by the status.
+  std::string describe_failure(const PGresult* r) { return pq_error_text(conn_, r, PQresStatus(PQresultStatus(r))); }
 
   void secure(std::vector<size_t>& rows) {
     for (size_t row : rows) state_[row] = State::kInserted;
@@ -279,6 +247,7 @@ class PipelinedInsert {
   const InsertRows& rows_;
   InsertOutcomes& outcomes_;
   size_t batch_rows_;
+  const SavepointSql savepoint_ = SavepointSql::standard(kBatchSavepoint);
 
   std::vector<State> state_;
   std::map<size_t, std::string> failures_;
@@ -291,8 +260,7 @@ class PipelinedInsert {
 
   std::vector<Item> items_;
   std::vector<Value> values_;
-  std::string scratch_;
-  std::vector<const char*> pointers_;
+  PqParameters parameters_;
 };
 
 }  // namespace

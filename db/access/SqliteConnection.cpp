@@ -4,10 +4,10 @@
 
 #include "common/text.h"
 #include "db/Identifiers.h"
+#include "db/access/ClientChecks.h"
 
 namespace {
 
-constexpr const char* kClosed = "a conexão com o banco de dados já foi fechada";
 
 // One prepared statement; finalised on every path.
 class Statement {
@@ -25,9 +25,7 @@ class Statement {
   void bind(std::span<const Value> values) {
     // Every parameter is bound again below, so the previous bindings need no clearing.
     sqlite3_reset(stmt_);
-    if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(stmt_))
-      throw DatabaseError("o comando espera " + std::to_string(sqlite3_bind_parameter_count(stmt_)) +
-                          " parâmetros e recebeu " + std::to_string(values.size()));
+    check_value_count(parameter_count(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       const int index = static_cast<int>(i) + 1;
       const int rc = values[i] ? sqlite3_bind_text64(stmt_, index, values[i]->data(), values[i]->size(),
@@ -102,7 +100,7 @@ SqliteConnection::SqliteConnection(const std::string& path) {
 SqliteConnection::~SqliteConnection() { close(); }
 
 sqlite3* SqliteConnection::handle() const {
-  if (!db_) throw DatabaseError(kClosed);
+  if (!db_) throw_closed_connection();
   return db_;
 }
 
@@ -118,9 +116,7 @@ void SqliteConnection::execute(const std::string& sql) {
 
 std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const std::string& sql, size_t parameter_count) {
   auto statement = std::make_unique<SqlitePreparedStatement>(handle(), sql);
-  if (statement->parameter_count() != parameter_count)
-    throw DatabaseError("o comando tem " + std::to_string(statement->parameter_count()) + " parâmetros, e não " +
-                        std::to_string(parameter_count));
+  check_parameter_count(statement->parameter_count(), parameter_count);
   return statement;
 }
 

@@ -1,0 +1,30 @@
+#include "db/access/LibpqSupport.h"
+
+#include "common/text.h"
+
+void PqParameters::pack(std::span<const Value> values) {
+  buffer_.clear();
+  for (const Value& value : values) {
+    if (value) buffer_.append(value->data(), value->size());
+    buffer_.push_back('\0');
+  }
+  // The pointers are taken once the buffer has stopped growing.
+  pointers_.clear();
+  size_t offset = 0;
+  for (const Value& value : values) {
+    pointers_.push_back(value ? buffer_.data() + offset : nullptr);
+    offset += (value ? value->size() : 0) + 1;
+  }
+}
+
+std::string pq_error_text(PGconn* conn, const PGresult* result, std::string_view step) {
+  std::string message = result ? text::fold_lines(PQresultErrorMessage(result)) : std::string();
+  if (message.empty() && conn) message = text::fold_lines(PQerrorMessage(conn));
+  if (message.empty())
+    message = conn ? "falha do PostgreSQL em " + std::string(step) : "sem memória para conectar ao PostgreSQL";
+  return message;
+}
+
+void throw_pq_error(PGconn* conn, const PGresult* result, std::string_view step) {
+  throw DatabaseError(pq_error_text(conn, result, step));
+}
