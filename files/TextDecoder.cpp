@@ -43,7 +43,14 @@ TextDecoder::Converter TextDecoder::open_converter(const std::string& name, std:
 }
 
 std::string TextDecoder::converter_name(std::string_view encoding) {
-  if (same_name(encoding, "ISO-8859-1")) return "windows-1252";
+  // The names uchardet 0.0.7 gave WINDOWS-1252 and ISO-8859-1 files of a few Brazilian names, cities and
+  // streets, each of them decoding some of those files wrongly (tools/encoding-survey counts them).
+  static constexpr std::string_view kReadAsWindows1252[] = {
+      "ISO-8859-1",  "IBM852",       "MAC-CENTRALEUROPE", "ISO-8859-13", "ISO-8859-10",
+      "ISO-8859-2",  "WINDOWS-1250", "WINDOWS-1258",      "VISCII",
+  };
+  for (const std::string_view name : kReadAsWindows1252)
+    if (same_name(encoding, name)) return "windows-1252";
   return std::string(encoding);
 }
 

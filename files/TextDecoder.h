@@ -26,7 +26,11 @@ class TextDecoder {
   std::string_view finish();
 
   // The ICU converter for an encoding name. ISO-8859-1 is read with the WINDOWS-1252 table, its
-  // superset, because uchardet names WINDOWS-1252 files that lack € and curly quotes ISO-8859-1.
+  // superset, because uchardet names WINDOWS-1252 files that lack € and curly quotes ISO-8859-1. So
+  // are the names it gives short WINDOWS-1252 and ISO-8859-1 files of Portuguese text, in code pages no
+  // export of Portuguese text uses (DOS, Mac, Baltic, Nordic, Central European, Vietnamese), which
+  // decoded é, ã or ê as other letters. EncodingDetector calls a well-formed UTF-8 file UTF-8, so
+  // only a file that is not UTF-8 arrives here with such a name.
   static std::string converter_name(std::string_view encoding);
   // Decodes a whole text held in memory.
   static std::string decode_all(std::string_view bytes, std::string_view encoding);

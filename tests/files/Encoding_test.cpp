@@ -145,7 +145,7 @@ TEST(TextDecoder, ValidUtf8PassesThroughWithoutItsByteOrderMark) {
 }
 
 TEST(TextDecoder, NameWithoutConverterFails) {
-  for (const std::string name : {"VISCII", "ISO-8859-16", "X-ISO-10646-UCS-4-3412"}) {
+  for (const std::string name : {"ISO-8859-16", "X-ISO-10646-UCS-4-3412"}) {
     try {
       TextDecoder decoder(name, false);
       ADD_FAILURE() << name << " opened";
@@ -158,8 +158,11 @@ TEST(TextDecoder, NameWithoutConverterFails) {
 TEST(TextDecoder, ConverterNames) {
   EXPECT_EQ(TextDecoder::converter_name("ISO-8859-1"), "windows-1252");
   EXPECT_EQ(TextDecoder::converter_name("iso-8859-1"), "windows-1252");
+  EXPECT_EQ(TextDecoder::converter_name("IBM852"), "windows-1252");
+  EXPECT_EQ(TextDecoder::converter_name("mac-centraleurope"), "windows-1252");
   EXPECT_EQ(TextDecoder::converter_name("ISO-8859-15"), "ISO-8859-15");
-  EXPECT_EQ(TextDecoder::converter_name("IBM852"), "IBM852");
+  EXPECT_EQ(TextDecoder::converter_name("WINDOWS-1251"), "WINDOWS-1251");
+  EXPECT_EQ(TextDecoder::converter_name("SHIFT_JIS"), "SHIFT_JIS");
 }
 
 }  // namespace

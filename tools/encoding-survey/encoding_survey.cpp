@@ -1,11 +1,15 @@
 // Generates WINDOWS-1252 files of Brazilian records (names, streets, cities with accented letters),
 // gives each one to uchardet and to ICU's charset detector, and counts the names they report and
-// whether the name decodes the file back to its text. Deterministic: the same seed gives the same files.
+// whether the name decodes the file back to its text. A second survey does the same for short files
+// (1 to 10 lines: a few names, cities or streets, as exported from a spreadsheet) in WINDOWS-1252 and
+// ISO-8859-1, and compares how our readers decode them with how they decoded them when only
+// ISO-8859-1 was read with the WINDOWS-1252 table. Deterministic: the same seed gives the same files.
 //
-//   encoding_survey [--files N] [--seed S] [--save DIR]
+//   encoding_survey [--files N] [--short-files N] [--seed S] [--save DIR]
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -196,15 +200,151 @@ void print_tally(const char* title, const std::map<std::string, Tally>& tallies)
   }
 }
 
+// ---- Short files
+
+const std::vector<std::string> kShortCities = {
+    "Natal", "São Paulo", "Belém", "Goiânia", "Maceió", "Cuiabá", "Vitória", "Macapá", "Niterói",
+    "Florianópolis", "Ribeirão Preto", "Uberlândia", "Rondônia", "Acrelândia", "Araçatuba", "Jundiaí",
+    "Paraíba do Sul", "Guarujá", "Itajaí", "Petrópolis", "Santarém", "Ilhéus", "Chapecó", "Mossoró",
+    "Conceição do Araguaia", "São Gonçalo", "Imperatriz", "Londrina", "Açailândia", "Três Lagoas"};
+const std::vector<std::string> kUfs = {"RN", "SP", "PA", "GO", "AL", "MT", "ES", "AP", "RJ", "SC", "MG", "RO", "AC"};
+const std::vector<std::string> kShortStreets = {
+    "Rua São João", "Av. Getúlio Vargas", "Rua da Conceição", "Travessa Ipê", "Praça da Sé",
+    "Rua Cônego Eugênio Leite", "Rua Antônio Carlos", "Av. Brasil", "Rua Tiradentes", "Rua 1º de Maio",
+    "Rua Ângelo Simões", "Alameda Jaú", "Rua Barão de Itapetininga", "Estrada do Galeão", "Rua Amazonas"};
+// Texts that only WINDOWS-1252 can write (its 0x80..0x9F signs), for some records of its files.
+const std::vector<std::string> kWindowsOnlyNotes = {"Centro – sala 2", "“Vila Nova”", "R$ 10 ou € 2",
+                                                    "fundos – casa 3"};
+
+// One short file's text in UTF-8: 1 to 10 lines, the first a header. In WINDOWS-1252 files one record
+// in four carries a sign ISO-8859-1 lacks.
+std::string make_short_text(std::mt19937& random, int lines, bool windows_signs) {
+  static const std::vector<std::string> kEnds = {"\n", "\r\n"};
+  static const std::vector<char> kDelimiters = {',', ';', '\t'};
+  const std::string end = pick(random, kEnds);
+  const std::string d(1, pick(random, kDelimiters));
+  const int kind = between(random, 0, 4);
+  static const char* kHeaders[] = {"Nome", "Nome,Cidade", "Nome,Endereço,Cidade,UF", "Cidade,UF",
+                                   "Logradouro,Bairro,Observação"};
+  std::string header = kHeaders[kind];
+  for (char& c : header)
+    if (c == ',') c = d[0];
+  std::string text = header + end;
+  for (int i = 1; i < lines; ++i) {
+    const std::string name = pick(random, kFirstNames) + " " + pick(random, kSurnames);
+    const std::string note = windows_signs && between(random, 0, 3) == 0 ? pick(random, kWindowsOnlyNotes) : "";
+    switch (kind) {
+      case 0: text += name; break;
+      case 1: text += name + d + pick(random, kShortCities); break;
+      case 2:
+        text += name + d + pick(random, kShortStreets) + " " + std::to_string(between(random, 1, 999)) + d +
+                pick(random, kShortCities) + d + pick(random, kUfs);
+        break;
+      case 3: text += pick(random, kShortCities) + d + pick(random, kUfs); break;
+      default: text += pick(random, kShortStreets) + d + pick(random, kDistricts) + d + note; break;
+    }
+    text += end;
+  }
+  return text;
+}
+
+std::string encode(const std::string& utf8, const char* encoding) {
+  UErrorCode error = U_ZERO_ERROR;
+  std::string out(utf8.size(), '\0');
+  const int32_t n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                                 static_cast<int32_t>(utf8.size()), &error);
+  if (U_FAILURE(error)) throw std::runtime_error(std::string("ucnv_convert: ") + u_errorName(error));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// The text as the readers decoded it before short files were surveyed: with the detector's name itself,
+// save ISO-8859-1, read with the WINDOWS-1252 table. Empty when ICU has no such converter.
+std::string decoded_before(const std::string& bytes, const std::string& encoding) {
+  const std::string name = encoding == "ISO-8859-1" ? "windows-1252" : encoding;
+  UErrorCode error = U_ZERO_ERROR;
+  std::string out(bytes.size() * 4 + 4, '\0');
+  const int32_t n = ucnv_convert("UTF-8", name.c_str(), out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                                 static_cast<int32_t>(bytes.size()), &error);
+  if (U_FAILURE(error)) return "";
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// The first line of `shown` that differs from the same line of `text`, without its line end.
+std::string first_wrong_line(const std::string& shown, const std::string& text) {
+  size_t a = 0, b = 0;
+  while (a < shown.size() && b < text.size()) {
+    const size_t end_a = std::min(shown.find('\n', a), shown.size());
+    const size_t end_b = std::min(text.find('\n', b), text.size());
+    std::string line = shown.substr(a, end_a - a);
+    if (line != text.substr(b, end_b - b)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    a = end_a + 1;
+    b = end_b + 1;
+  }
+  return "";
+}
+
+struct ShortTally {
+  int files = 0;
+  int right_before = 0;
+  int right_after = 0;
+  std::string example;  // a record decoded wrongly before, as it was then shown
+};
+
+void short_survey(int files, unsigned seed, const std::string& save_dir) {
+  std::mt19937 random(seed);
+  std::map<std::string, ShortTally> tallies[2];
+  static const char* kEncodings[] = {"WINDOWS-1252", "ISO-8859-1"};
+  for (int f = 0; f < files; ++f) {
+    const int set = f % 2;
+    const int lines = 1 + (f / 2) % 10;
+    // The file the text-file issue was filed with comes first in the ISO-8859-1 set.
+    const std::string text = f == 1 ? "Nome,Cidade\nJosé,Natal\n" : make_short_text(random, lines, set == 0);
+    const std::string bytes = encode(text, set == 0 ? "windows-1252" : "ISO-8859-1");
+    if (!save_dir.empty()) {
+      std::filesystem::create_directories(save_dir);
+      std::ofstream(std::filesystem::path(save_dir) / ("curto_" + std::to_string(f) + ".csv"), std::ios::binary)
+          << bytes;
+    }
+    const EncodingDetector detector = EncodingDetector::over(bytes);
+    const std::string name = detector.detector_name().empty() ? "(none)" : detector.detector_name();
+    ShortTally& t = tallies[set][name];
+    ++t.files;
+    const bool before = decoded_before(bytes, detector.encoding()) == text;
+    t.right_before += before;
+    t.right_after += decodes_back(bytes, detector.encoding(), text);
+    if (!before && t.example.empty()) {
+      const std::string shown = decoded_before(bytes, detector.encoding());
+      t.example = shown.empty() ? "(no decoder: the read failed)" : first_wrong_line(shown, text);
+    }
+  }
+  std::printf("\n%d short files (1 to 10 lines), half WINDOWS-1252 and half ISO-8859-1, seed %u; \"right\": the\n"
+              "name, read as our readers read it (before: only ISO-8859-1 with the WINDOWS-1252 table), gives back\n"
+              "the text\n", files, seed);
+  for (int set = 0; set < 2; ++set) {
+    std::printf("\n== short files in %s ==\n%-22s %6s %13s %12s  %s\n", kEncodings[set], "uchardet", "files",
+                "right before", "right after", "first record read wrongly before");
+    for (const auto& [name, t] : tallies[set])
+      std::printf("%-22s %6d %13d %12d  %s\n", name.c_str(), t.files, t.right_before, t.right_after,
+                  t.example.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int files = 200;
+  int short_files = 400;
   unsigned seed = 2024;
   std::string save_dir;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--files") files = std::atoi(argv[i + 1]);
+    else if (option == "--short-files") short_files = std::atoi(argv[i + 1]);
     else if (option == "--seed") seed = static_cast<unsigned>(std::atoll(argv[i + 1]));
     else if (option == "--save") save_dir = argv[i + 1];
   }
@@ -235,5 +375,6 @@ int main(int argc, char** argv) {
     print_tally("uchardet", by_uchardet[kind]);
     print_tally("ICU ucsdet, top match (language)", by_icu[kind]);
   }
+  short_survey(short_files, seed, save_dir);
   return 0;
 }
