@@ -1,8 +1,8 @@
 #pragma once
 // The one interface that every database client meets: text queries, prepared statements with untyped
-// text-or-null parameters, an explicit transaction, the default schema's tables and the row-by-row import.
-// A Connection owns its client handle and closes it at close() or destruction; it never outlives the action
-// that opened it.
+// text-or-null parameters, an explicit transaction, the default schema's tables and the import of rows.
+// A pure interface: a Connection owns its client handle and closes it at close() or destruction; it never
+// outlives the action that opened it.
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "db/TableStructure.h"
-#include "db/access/SavepointSql.h"
 
 // A failure reported by a database client; what() is the client's own message, trimmed of line breaks
 // at its end.
@@ -71,13 +70,8 @@ class Connection {
   virtual TableStructure read_structure() = 0;
 
   // Runs `sql` once per row inside the open transaction and reports every row's own outcome; a failed
-  // row undoes only itself. The default prepares once and executes per row, inside row_savepoint() when
-  // the server has one to offer. Throws DatabaseError when the transaction itself is lost.
+  // row undoes only itself. Row by row (RowByRowConnection) or pipelined (PostgresPipeline).
+  // Throws DatabaseError when the transaction itself is lost.
   virtual void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                           InsertOutcomes& outcomes);
-
- protected:
-  // The savepoint that must surround each row so that a failed row undoes only itself; none where the
-  // server already undoes a failed statement alone and keeps the transaction usable.
-  virtual std::optional<SavepointSql> row_savepoint() const { return std::nullopt; }
+                           InsertOutcomes& outcomes) = 0;
 };

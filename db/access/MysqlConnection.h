@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "db/access/Connection.h"
+#include "db/access/RowByRowConnection.h"
 #include "db/access/DatabaseUrl.h"
 
 typedef struct st_mysql MYSQL;
@@ -15,7 +15,7 @@ typedef struct st_mysql_stmt MYSQL_STMT;
 [[noreturn]] void throw_mysql_error(MYSQL* conn);
 [[noreturn]] void throw_mysql_stmt_error(MYSQL_STMT* stmt);
 
-class MysqlConnection : public Connection {
+class MysqlConnection : public RowByRowConnection {
  public:
   // Connects to the URL's host, port, user, password and database. Accepted options: connect_timeout,
   // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connection

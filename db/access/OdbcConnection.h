@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "db/access/Connection.h"
+#include "db/access/RowByRowConnection.h"
 
 // Throws DatabaseError with the driver's diagnostic records for the handle, line breaks folded.
 [[noreturn]] void throw_odbc_error(short handle_type, void* handle, const std::string& what);
 
-class OdbcConnection : public Connection {
+class OdbcConnection : public RowByRowConnection {
  public:
   // The server families that change what this client does.
   enum class Server { kPostgreSQL, kSqlServer, kOracle, kSQLite, kMySQL, kOther };

@@ -7,6 +7,8 @@
 #include "db/access/CatalogRows.h"
 #include "db/access/ClientChecks.h"
 #include "db/access/LibpqSupport.h"
+#include "db/access/PostgresPipeline.h"
+#include "db/access/PostgresPreparedStatement.h"
 
 namespace {
 
@@ -34,38 +36,6 @@ std::vector<TextRow> rows_of(const PGresult* result) {
   }
   return rows;
 }
-
-class PostgresPreparedStatement : public PreparedStatement {
- public:
-  // REQUIRES: the connection outlives the statement.
-  PostgresPreparedStatement(PGconn* conn, std::string name, const std::string& sql, size_t parameter_count)
-      : conn_(conn), name_(std::move(name)), parameter_count_(parameter_count) {
-    checked(conn_, PQprepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr),
-            "PQprepare");
-    // The server accepts more declared parameters than the text uses; the description tells the real count.
-    const PqResult description = checked(conn_, PQdescribePrepared(conn_, name_.c_str()), "PQdescribePrepared");
-    check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
-  }
-  ~PostgresPreparedStatement() override {
-    // Best effort: inside a failed transaction the server refuses this too, and the session's end frees it.
-    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_INERROR)
-      PQclear(PQexec(conn_, ("DEALLOCATE \"" + name_ + "\"").c_str()));
-  }
-  PostgresPreparedStatement(const PostgresPreparedStatement&) = delete;
-  PostgresPreparedStatement& operator=(const PostgresPreparedStatement&) = delete;
-
-  void execute(std::span<const Value> values) override {
-    check_value_count(parameter_count_, values.size());
-    const PqParameters params(values);
-    checked(conn_, PQexecPrepared(conn_, name_.c_str(), params.count(), params.values(), nullptr, nullptr, 0),
-            "PQexecPrepared");
-  }
-
- private:
-  PGconn* conn_;
-  std::string name_;
-  size_t parameter_count_;
-};
 
 // The URL's parts as libpq connection keywords; the options come first so that our client_encoding wins.
 class ConnectionKeywords {
@@ -151,10 +121,6 @@ void PostgresConnection::close() {
   conn_ = nullptr;
 }
 
-std::optional<SavepointSql> PostgresConnection::row_savepoint() const {
-  return SavepointSql::standard("mmb_row");
-}
-
 TableStructure PostgresConnection::read_structure() {
   // One row per column (or one row with null column for a table without columns), tables in the byte order
   // of their names (the catalog has no order of its own), columns by their position.
@@ -166,4 +132,9 @@ LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND N
 WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p')
 ORDER BY c.relname COLLATE "C", a.attnum)";
   return structure_from_catalog_rows(query(kCatalogQuery));
+}
+
+void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                                     InsertOutcomes& outcomes) {
+  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes);
 }

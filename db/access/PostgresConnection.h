@@ -32,13 +32,9 @@ class PostgresConnection : public Connection {
   void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
                    InsertOutcomes& outcomes) override;
 
-  // The libpq handle, for code that drives libpq directly (the pipelined import). REQUIRES: not closed.
-  PGconn* handle() const;
-
- protected:
-  std::optional<SavepointSql> row_savepoint() const override;
-
  private:
+  PGconn* handle() const;  // REQUIRES: not closed
+
   PGconn* conn_ = nullptr;
   size_t statements_prepared_ = 0;
 };

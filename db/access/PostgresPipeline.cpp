@@ -9,7 +9,8 @@
 
 #include "db/access/ClientChecks.h"
 #include "db/access/LibpqSupport.h"
-#include "db/access/PostgresConnection.h"
+#include "db/access/PostgresPreparedStatement.h"
+#include "db/access/SavepointSql.h"
 
 namespace {
 
@@ -24,37 +25,23 @@ void run_command(PGconn* conn, const std::string& sql) {
   if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw_pq_error(conn, r.get(), sql);
 }
 
-// The named INSERT of one import; deallocated at the end so that the connection can import again.
-class PreparedInsert {
- public:
-  // Prepares inside a savepoint, so that a statement the server refuses leaves the transaction usable;
-  // failed() then holds the server's message.
-  PreparedInsert(PGconn* conn, const std::string& sql, size_t parameter_count) : conn_(conn) {
-    const SavepointSql savepoint = SavepointSql::standard(kBatchSavepoint);
-    run_command(conn_, savepoint.set);
-    PqResult r(PQprepare(conn_, kStatementName, sql.c_str(), static_cast<int>(parameter_count), nullptr));
-    if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
-      prepared_ = true;
-    } else {
-      error_ = pq_error_text(conn_, r.get(), "PQprepare");
-      run_command(conn_, savepoint.rollback_to);
-    }
-    run_command(conn_, savepoint.release);
+// Prepares the import's INSERT inside a savepoint, so that a statement the server refuses leaves the
+// transaction usable; null then, with the server's message in `error`. The statement is deallocated when
+// it goes, so that the connection can import again.
+std::unique_ptr<PostgresPreparedStatement> prepare_insert(PGconn* conn, const std::string& sql,
+                                                          size_t parameter_count, std::string& error) {
+  const SavepointSql savepoint = SavepointSql::standard(kBatchSavepoint);
+  run_command(conn, savepoint.set);
+  std::unique_ptr<PostgresPreparedStatement> statement;
+  try {
+    statement = std::make_unique<PostgresPreparedStatement>(conn, kStatementName, sql, parameter_count);
+  } catch (const DatabaseError& e) {
+    error = e.what();
+    run_command(conn, savepoint.rollback_to);
   }
-  ~PreparedInsert() {
-    if (prepared_) PqResult(PQexec(conn_, "DEALLOCATE mmb_insert"));
-  }
-  PreparedInsert(const PreparedInsert&) = delete;
-  PreparedInsert& operator=(const PreparedInsert&) = delete;
-
-  bool failed() const { return !prepared_; }
-  const std::string& error() const { return error_; }
-
- private:
-  PGconn* conn_;
-  bool prepared_ = false;
-  std::string error_;
-};
+  run_command(conn, savepoint.release);
+  return statement;
+}
 
 // Pipeline mode for the life of the object.
 class PipelineMode {
@@ -87,9 +74,10 @@ class PipelineMode {
 // socket buffers, so the server never waits for us to read while we are still writing.
 class PipelinedInsert {
  public:
-  PipelinedInsert(PGconn* conn, size_t parameter_count, const InsertRows& rows, InsertOutcomes& outcomes,
-                  size_t batch_rows)
+  PipelinedInsert(PGconn* conn, const std::string& statement, size_t parameter_count, const InsertRows& rows,
+                  InsertOutcomes& outcomes, size_t batch_rows)
       : conn_(conn),
+        statement_(statement),
         parameter_count_(parameter_count),
         rows_(rows),
         outcomes_(outcomes),
@@ -154,8 +142,8 @@ class PipelinedInsert {
       settle_failed(row, e.what());
       return;
     }
-    if (PQsendQueryPrepared(conn_, kStatementName, parameters_.count(), parameters_.values(), nullptr, nullptr,
-                            0) != 1)
+    if (PQsendQueryPrepared(conn_, statement_.c_str(), parameters_.count(), parameters_.values(), nullptr,
+                            nullptr, 0) != 1)
       throw_pq_error(conn_, nullptr, "PQsendQueryPrepared");
     items_.push_back({Step::kRow, row});
   }
@@ -243,6 +231,7 @@ class PipelinedInsert {
   }
 
   PGconn* conn_;
+  const std::string& statement_;  // the prepared statement's name
   size_t parameter_count_;
   const InsertRows& rows_;
   InsertOutcomes& outcomes_;
@@ -268,17 +257,14 @@ class PipelinedInsert {
 void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const InsertRows& rows,
                            InsertOutcomes& outcomes, size_t batch_rows) {
   if (rows.size() == 0) return;
-  PreparedInsert statement(conn, sql, parameter_count);
-  if (statement.failed()) {
-    for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, statement.error());
+  std::string error;
+  const std::unique_ptr<PostgresPreparedStatement> statement = prepare_insert(conn, sql, parameter_count, error);
+  if (!statement) {
+    for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, error);
     return;
   }
   PipelineMode pipeline(conn);
-  PipelinedInsert(conn, parameter_count, rows, outcomes, batch_rows).run();
+  PipelinedInsert(conn, statement->name(), parameter_count, rows, outcomes, batch_rows).run();
   pipeline.exit();
 }
 
-void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                                     InsertOutcomes& outcomes) {
-  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes);
-}

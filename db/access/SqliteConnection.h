@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "db/access/Connection.h"
+#include "db/access/RowByRowConnection.h"
 
 struct sqlite3;
 
 // Throws DatabaseError with SQLite's own message for the handle's last failure.
 [[noreturn]] void throw_sqlite_error(sqlite3* db);
 
-class SqliteConnection : public Connection {
+class SqliteConnection : public RowByRowConnection {
  public:
   // Opens the file at `path` for reading and writing, creating an empty database where no file exists.
   // Throws DatabaseError when the file cannot be opened.

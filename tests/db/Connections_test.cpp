@@ -235,7 +235,8 @@ TEST(OdbcClient, CommitOfAnAbortedPostgresTransactionThrowsEvenWhenTheDriverWoul
   EXPECT_EQ(count_rows(connection, "t"), 0);
 }
 
-// The savepoint each client offers around a row, seen through the protected hook.
+// The savepoint each row-by-row client offers around a row, seen through the protected hook (PostgreSQL's
+// import is pipelined, with savepoints of its own: ImportPipeline_test).
 template <class Client>
 struct Peek : Client {
   using Client::Client;
@@ -250,9 +251,6 @@ TEST(RowSavepoint, FollowsTheServerBehindEachClient) {
   };
   TempDir dir;
   EXPECT_FALSE(Peek<SqliteConnection>((dir / "a.db").string()).row_savepoint());
-  EXPECT_TRUE(same(Peek<PostgresConnection>(DatabaseUrl::parse("postgresql://" + postgres_server().url_tail()))
-                       .row_savepoint(),
-                   postgres));
   EXPECT_FALSE(Peek<MysqlConnection>(DatabaseUrl::parse("mysql://" + mariadb_server().url_tail())).row_savepoint());
 
   const ServerAddress pg = postgres_server(), my = mariadb_server();

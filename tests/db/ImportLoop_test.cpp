@@ -1,5 +1,6 @@
 // The import loop against a connection of the test's own: values, outcomes, summary, commit and close on
-// every path, and the default row-by-row insert on servers that abort or end a transaction on a failure.
+// every path, and the row-by-row insert (RowByRowConnection) on servers that abort or end a transaction on a
+// failure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "db/RowImport.h"
-#include "db/access/Connection.h"
+#include "db/access/RowByRowConnection.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {
@@ -24,7 +25,7 @@ using Cells = std::vector<std::optional<std::string>>;
 //   kAbortTransaction  PostgreSQL: every later statement fails until a rollback to a savepoint, and a
 //                      commit of the aborted transaction rolls back;
 //   kEndTransaction    SQL Server with some errors: the server rolls the whole transaction back.
-class FakeConnection : public Connection {
+class FakeConnection : public RowByRowConnection {
  public:
   enum class OnFailure { kStatementOnly, kAbortTransaction, kEndTransaction };
 

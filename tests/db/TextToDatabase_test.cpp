@@ -405,7 +405,7 @@ TEST(ImportOdbcPostgres, BracketQuotedStatementFailsEveryRowAlone) {
   EXPECT_NE(s.lines[4].find("syntax error"), std::string::npos) << s.lines[4];
 }
 
-// The default row-by-row insert with psqlODBC's PostgreSQL behind it: the row savepoint keeps every good
+// The row-by-row insert with psqlODBC's PostgreSQL behind it: the row savepoint keeps every good
 // row although PostgreSQL aborts the transaction at each failure.
 TEST(ImportOdbcPostgres, RowSavepointsKeepEveryGoodRow) {
   OdbcPostgresTarget target;

@@ -1,4 +1,4 @@
-#include "db/access/Connection.h"
+#include "db/access/RowByRowConnection.h"
 
 #include <exception>
 
@@ -80,8 +80,8 @@ class TransactionProbe {
 
 }  // namespace
 
-void Connection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                             InsertOutcomes& outcomes) {
+void RowByRowConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                                     InsertOutcomes& outcomes) {
   if (rows.size() == 0) return;
   std::optional<SavepointSql> savepoint = row_savepoint();
   std::optional<TransactionProbe> probe;

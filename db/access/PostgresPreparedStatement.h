@@ -1,0 +1,32 @@
+#pragma once
+// A named prepared statement on one libpq connection: run by execute() one call at a time, or sent by
+// name() in the pipelined import. Borrows the connection, which must outlive it; deallocates the statement.
+#include <span>
+#include <string>
+
+#include "db/access/Connection.h"
+#include "db/access/LibpqSupport.h"
+
+class PostgresPreparedStatement : public PreparedStatement {
+ public:
+  // Prepares `sql` ($1.. parameters, untyped) under `name`, which no other statement of the session has.
+  // Throws DatabaseError with the server's message, or when the statement has not `parameter_count`.
+  PostgresPreparedStatement(PGconn* conn, std::string name, const std::string& sql, size_t parameter_count);
+  ~PostgresPreparedStatement() override;
+  PostgresPreparedStatement(const PostgresPreparedStatement&) = delete;
+  PostgresPreparedStatement& operator=(const PostgresPreparedStatement&) = delete;
+
+  void execute(std::span<const Value> values) override;
+
+  const std::string& name() const { return name_; }
+
+ private:
+  // Frees the statement with the session when the server still takes it: inside a failed transaction it
+  // refuses this too, and the session's end frees it.
+  void deallocate() noexcept;
+
+  PGconn* conn_;
+  std::string name_;
+  size_t parameter_count_;
+  PqParameters parameters_;
+};
