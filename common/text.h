@@ -1,6 +1,7 @@
 #pragma once
-// Unicode helpers on UTF-8 std::string: the program's white space set, trimming and the full
-// lower-case mapping. Stateless; every function is pure and returns views into its argument where it can.
+// Unicode helpers on UTF-8 std::string: the program's white space set, trimming, the full lower-case
+// mapping and the conversion to and from UTF-16. Stateless; every function is pure and returns views
+// into its argument where it can.
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ char32_t next_code_point(std::string_view s, size_t& i);
 
 // Appends the UTF-8 encoding of c.
 void append_utf8(std::string& out, char32_t c);
+
+// The UTF-16 code units (native byte order, no byte-order mark) of a UTF-8 text, as the wide-character APIs
+// of the platform take them; a malformed byte becomes U+FFFD.
+std::u16string to_utf16(std::string_view s);
+
+// The UTF-8 text of UTF-16 code units; an unpaired surrogate becomes U+FFFD.
+std::string from_utf16(std::u16string_view s);
 
 // True when every byte sequence of s is well-formed UTF-8 (no surrogates, no overlongs).
 bool is_valid_utf8(std::string_view s);

@@ -48,6 +48,27 @@ TEST(Text, Utf8Validation) {
   EXPECT_FALSE(text::is_valid_utf8("abcdefgh\xE2\x82"));  // truncated after the fast path
 }
 
+TEST(Text, Utf16RoundTripsEveryPlaneAndReplacesWhatIsNoText) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"empty", "", u""},
+      {"ascii_and_latin", "Ação, é", u"A\u00e7\u00e3o, \u00e9"},
+      {"three_bytes", "日本 —", u"\u65e5\u672c \u2014"},
+      {"astral_plane_as_a_surrogate_pair", "😀x", std::u16string{0xD83D, 0xDE00, u'x'}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::to_utf16(c.utf8), c.utf16) << c.name;
+    EXPECT_EQ(text::from_utf16(c.utf16), c.utf8) << c.name;
+  }
+  EXPECT_EQ(text::to_utf16("a\xC3"), u"a\uFFFD");  // a malformed byte
+  EXPECT_EQ(text::from_utf16(std::u16string{u'a', 0xD83D}), "a\uFFFD");  // a high surrogate at the end
+  EXPECT_EQ(text::from_utf16(std::u16string{0xDE00, u'b'}), "\uFFFDb");  // a low surrogate alone
+  EXPECT_EQ(text::from_utf16(std::u16string{0xD83D, u'c'}), "\uFFFDc");  // a high surrogate before no low one
+}
+
 TEST(Text, FoldLinesJoinsMessageLines) {
   EXPECT_EQ(text::fold_lines("ERROR:  bad value\nCONTEXT:  x\n"), "ERROR:  bad value CONTEXT:  x");
   EXPECT_EQ(text::fold_lines("a\r\n   b\n"), "a b");

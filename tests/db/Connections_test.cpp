@@ -256,14 +256,14 @@ TEST(RowSavepoint, FollowsTheServerBehindEachClient) {
   const ServerAddress pg = postgres_server(), my = mariadb_server();
   struct Case {
     std::string connection_string, dbms;
-    OdbcConnection::Server server;
+    OdbcServer server;
     std::optional<SavepointSql> savepoint;
   } cases[] = {
-      {"DSN=mssql_sqlite;Database=" + (dir / "b.banco").string(), "SQLite", OdbcConnection::Server::kSQLite,
+      {"DSN=mssql_sqlite;Database=" + (dir / "b.banco").string(), "SQLite", OdbcServer::kSQLite,
        std::nullopt},
       {"DSN=mssql_pg;UID=" + pg.user + ";PWD=" + odbc_value(pg.password), "PostgreSQL",
-       OdbcConnection::Server::kPostgreSQL, postgres},
-      {"DSN=mmb_mysql;UID=" + my.user + ";PWD=" + odbc_value(my.password), "", OdbcConnection::Server::kMySQL,
+       OdbcServer::kPostgreSQL, postgres},
+      {"DSN=mmb_mysql;UID=" + my.user + ";PWD=" + odbc_value(my.password), "", OdbcServer::kMySQL,
        std::nullopt},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,28 @@
+#pragma once
+// What every ODBC file of the client needs of the C API: success codes, texts in the API's UTF-16
+// (SQLWCHAR), the driver's diagnostics as one DatabaseError and SQLGetInfo texts. Stateless.
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+static_assert(sizeof(SQLWCHAR) == 2, "the wide ODBC API is UTF-16 under unixODBC");
+
+using Wide = std::vector<SQLWCHAR>;  // always ends in one 0
+
+inline bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+Wide to_wide(std::string_view utf8);
+std::string from_wide(const SQLWCHAR* s, size_t length);
+// The characters of `w` before its final 0, as a length argument of the API (at most SHRT_MAX).
+SQLSMALLINT wide_length(const Wide& w);
+
+// Throws DatabaseError with the driver's diagnostic records for the handle, line breaks folded; `what`
+// when the driver has none.
+[[noreturn]] void throw_odbc_error(SQLSMALLINT handle_type, SQLHANDLE handle, const std::string& what);
+
+// An SQLGetInfo text of the connection (e.g. SQL_DBMS_NAME); empty when the driver has none.
+std::string info_text(SQLHDBC dbc, SQLUSMALLINT what);
