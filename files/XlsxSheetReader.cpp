@@ -50,21 +50,20 @@ std::optional<T> parse_whole(std::string_view s) {
   return v;
 }
 
-// The decimal digits of a number written as a whole number (an optional "-", then digits only), without
-// leading zeros; nullopt for anything with a point, an exponent or another sign.
-std::optional<std::string> whole_number_digits(std::string_view s) {
-  const bool negative = s.starts_with('-');
-  if (negative) s.remove_prefix(1);
-  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
-  return (negative && s != "0" ? "-" : "") + std::string(s);
+// A number written as a whole number: an optional "-", then digits only (no point, no exponent).
+bool is_whole_number(std::string_view s) {
+  if (s.starts_with('-')) s.remove_prefix(1);
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// An integer as a raw value. Beyond 64 bits it is carried as its digits, whose text form is the same as an
-// integer's would be: a double would change every digit after the 16th.
-RawValue whole_number(const std::string& digits) {
-  if (const auto integer = parse_whole<int64_t>(digits)) return *integer;
-  return digits;
+// The integer a whole number names. Beyond 64 bits it is carried as its digits without leading zeros,
+// whose text form is the one an integer's would be: a double would change every digit after the 16th.
+RawValue whole_number(std::string_view s) {
+  if (const auto integer = parse_whole<int64_t>(s)) return *integer;
+  const bool negative = s.starts_with('-');
+  if (negative) s.remove_prefix(1);
+  s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
+  return (negative ? "-" : "") + std::string(s);
 }
 
 }  // namespace
@@ -265,12 +264,12 @@ RawValue SheetReader::number_value(std::string_view text) const {
   if (s.empty()) return RawValue{};
   if (s.starts_with('+')) s.remove_prefix(1);
   const NumberKind kind = styles_.kind(style_);
-  const std::optional<std::string> whole = whole_number_digits(s);
-  if (kind == NumberKind::kNumber && whole) return whole_number(*whole);
+  const bool whole = is_whole_number(s);
+  if (kind == NumberKind::kNumber && whole) return whole_number(s);
   const auto number = parse_whole<double>(s);
   if (!number) throw XlsxError("a célula " + cell_name() + " tem um número inválido: \"" + std::string(s) + "\"");
   RawValue value = serial_value(*number, kind, date1904_);
   // A whole number that no date can hold is the integer it was written as, not the double it reads as.
-  if (whole && std::holds_alternative<double>(value)) return whole_number(*whole);
+  if (whole && std::holds_alternative<double>(value)) return whole_number(s);
   return value;
 }

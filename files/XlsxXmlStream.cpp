@@ -20,10 +20,6 @@ bool is_own_namespace(std::string_view uri) {
          uri == "http://schemas.openxmlformats.org/package/2006/relationships";
 }
 
-std::string_view namespace_uri(const char* name) {
-  const char* separator = std::strrchr(name, kNamespaceSeparator);
-  return separator ? std::string_view(name, static_cast<size_t>(separator - name)) : std::string_view();
-}
 
 // The last name in a list of names each followed by '\0'; empty for an empty list.
 std::string_view last_name(std::string_view names) {
@@ -69,12 +65,14 @@ void XmlStream::guarded(F&& f) {
 
 void XmlStream::on_start(void* self, const char* name, const char** attributes) {
   auto* s = static_cast<XmlStream*>(self);
-  if (s->foreign_depth_ > 0 || !is_own_namespace(namespace_uri(name))) {
+  const char* separator = s->foreign_depth_ > 0 ? nullptr : std::strrchr(name, kNamespaceSeparator);
+  const std::string_view uri = separator ? std::string_view(name, static_cast<size_t>(separator - name)) : "";
+  if (s->foreign_depth_ > 0 || !is_own_namespace(uri)) {
     ++s->foreign_depth_;
     return;
   }
   s->guarded([&] {
-    const std::string_view local = local_name(name);
+    const std::string_view local = separator ? std::string_view(separator + 1) : std::string_view(name);
     s->handler_.start_element(local, last_name(s->open_elements_), XmlAttributes(attributes));
     s->open_elements_.append(local).push_back('\0');
   });
