@@ -58,8 +58,9 @@ void add_cell(Rows& rows, std::string_view raw) {
 }
 
 // Short rows are padded with empty texts before cleaning, so every row is at least as wide as the headers.
+// An empty text cleans to null, so the padding is a run of nulls, which the rows do not store.
 void pad_row(Rows& rows, size_t width) {
-  while (rows.open_row_size() < width) add_cell(rows, {});
+  if (rows.open_row_size() < width) rows.add_nulls(width - rows.open_row_size());
 }
 
 std::string_view drop_leading_byte_order_marks(std::string_view s) {

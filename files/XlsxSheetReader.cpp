@@ -200,22 +200,28 @@ void SheetReader::end_cell() {
     throw XlsxError("a célula " + cell_name() + " tem o número " + DataCleaner::text_form(value) +
                     ", que não pode ser lido como valor");
   }
+  if (cells_[column_]) filled_.push_back(column_);
 }
 
+// Only the filled cells are visited: the nulls around them go to the rows as runs, which cost nothing
+// however wide the headers are.
 void SheetReader::end_row() {
   if (!headers_done_) return;
-  bool any = false;
-  for (const auto& cell : cells_) any = any || cell.has_value();
-  if (any) {
-    for (auto& cell : cells_) {
-      if (cell)
-        rows_.add_text(*cell);
-      else
-        rows_.add_null();
-      cell.reset();
-    }
-    rows_.end_row();
+  std::sort(filled_.begin(), filled_.end());
+  filled_.erase(std::unique(filled_.begin(), filled_.end()), filled_.end());
+  size_t next = 0;
+  for (const size_t column : filled_) {
+    std::optional<std::string>& cell = cells_[column];
+    if (!cell) continue;
+    rows_.add_nulls(column - next);
+    rows_.add_text(*cell);
+    cell.reset();
+    next = column + 1;
   }
+  filled_.clear();
+  if (next == 0) return;  // all null: skipped
+  rows_.add_nulls(cells_.size() - next);
+  rows_.end_row();
 }
 
 void SheetReader::finish_headers() {

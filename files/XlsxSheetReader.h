@@ -46,6 +46,7 @@ class SheetReader : public XmlHandler {
   bool headers_done_ = false;
   std::vector<std::string> headers_;
   std::vector<std::optional<std::string>> cells_;  // the open data row, one per header
+  std::vector<size_t> filled_;                     // the columns of cells_ given a value in the open row
   Rows rows_;
 
   // The open cell.

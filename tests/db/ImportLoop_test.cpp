@@ -241,6 +241,20 @@ TEST_F(ImportLoop, BuildsEachValueFromItsMappedCell) {
   }
 }
 
+// Rows under a wide header store their padding as runs of nulls: those cells bind as empty values too.
+TEST_F(ImportLoop, PaddingThatIsNotStoredBindsAsEmptyValues) {
+  Rows rows;
+  rows.add_text("a");
+  rows.add_nulls(99'999);
+  rows.end_row();
+  rows.add_nulls(50'000);
+  rows.add_text("b");
+  rows.add_nulls(49'999);
+  rows.end_row();
+  ASSERT_TRUE(run(&rows, {{"first", 0}, {"middle", 50'000}, {"last", 99'999}}));
+  EXPECT_EQ(connection.executed, (std::vector<Cells>{{"a", std::nullopt, std::nullopt}, {std::nullopt, "b", std::nullopt}}));
+}
+
 // SQLite binds a null data pointer as NULL, so the empty text must not be one.
 TEST_F(ImportLoop, EmptyTextHasADataPointer) {
   struct Recorder : InsertOutcomes {

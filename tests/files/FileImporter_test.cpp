@@ -333,4 +333,40 @@ TEST(ReadFile, UnreadableFilesShowTheSystemText) {
   }
 }
 
+// A header far wider than the rows under it: each short row reads as wide as the headers, padded with
+// nulls, but stores only its own cells (100,000 stored nulls would take 400 kB a row).
+TEST(ReadFile, ShortRowsUnderAWideHeaderStoreOnlyTheirOwnCells) {
+  constexpr size_t kWidth = 100'000;
+  constexpr size_t kRows = 1'000;
+  std::string bytes = "c0";
+  for (size_t k = 1; k < kWidth; ++k) bytes += ",c" + std::to_string(k);
+  bytes += "\n";
+  for (size_t i = 0; i < kRows; ++i) bytes += std::to_string(i % 10) + "\n";
+  bytes += "a,b,,\n";  // one row wider than one cell, its trailing empties within the headers
+  for (const char* name : {"largo.csv", "largo.txt"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    write_file(dir / name, bytes);
+    RecordingMessages messages;
+    const FileContents contents = FileImporter::read_file((dir / name).string(), messages);
+    EXPECT_TRUE(messages.boxes.empty());
+    ASSERT_EQ(contents.headers.size(), kWidth);
+    ASSERT_TRUE(contents.rows);
+    const Rows& rows = *contents.rows;
+    ASSERT_EQ(rows.size(), kRows + 1);
+    for (const size_t i : {size_t{0}, size_t{7}, kRows - 1}) {
+      const Rows::Row row = rows[i];
+      ASSERT_EQ(row.size(), kWidth);
+      EXPECT_EQ(row[0], std::optional<std::string_view>(std::to_string(i % 10)));
+      for (const size_t k : {size_t{1}, size_t{2}, kWidth / 2, kWidth - 1}) EXPECT_EQ(row[k], std::nullopt) << k;
+    }
+    const Rows::Row wider = rows[kRows];
+    ASSERT_EQ(wider.size(), kWidth);
+    EXPECT_EQ(wider[1], std::optional<std::string_view>("b"));
+    EXPECT_EQ(wider[2], std::nullopt);
+    EXPECT_EQ(wider[kWidth - 1], std::nullopt);
+    EXPECT_LE(rows.memory_bytes(), (kRows + 1) * 40);
+  }
+}
+
 }  // namespace

@@ -682,4 +682,38 @@ TEST_F(XlsxReader, APartClaimingMoreThanTheLimitIsRefusedBeforeReading) {
                  "a parte xl/worksheets/sheet1.xml declara 3072 MiB descompactados, acima do limite de 1024 MiB");
 }
 
+// A header in XFD1 over rows of one cell each: every row reads as 16,384 cells, nulls around its value,
+// but stores only that value (16,384 stored nulls would take 64 kB a row).
+TEST_F(XlsxReader, RowsUnderAHeaderInTheLastColumnStoreOnlyTheirOwnCells) {
+  constexpr size_t kWidth = 16384;
+  constexpr size_t kRows = 1'000;
+  const std::vector<std::string> columns = {"A", "H", "XFD"};  // the first, one inside, the last
+  std::string rows = "<row r=\"1\">" + inline_text("XFD1", "Fim") + "</row>";
+  for (size_t i = 0; i < kRows; ++i) {
+    const std::string r = std::to_string(i + 2);
+    rows += "<row r=\"" + r + "\">" + number(columns[i % 3] + r, std::to_string(i)) + "</row>";
+  }
+  const std::string path = folder_.file("larga.xlsx");
+  write_zip(path, sheet_only(sheet(rows)).parts());
+  RecordingMessages messages;
+  const FileContents contents = FileImporter::read_excel(path, messages);
+  EXPECT_TRUE(messages.boxes.empty());
+  ASSERT_EQ(contents.headers.size(), kWidth);
+  EXPECT_EQ(contents.headers.front(), "");
+  EXPECT_EQ(contents.headers.back(), "Fim");
+  ASSERT_TRUE(contents.rows);
+  ASSERT_EQ(contents.rows->size(), kRows);
+  const std::vector<size_t> filled = {0, 7, kWidth - 1};
+  for (const size_t i : {size_t{0}, size_t{1}, size_t{2}, kRows - 1}) {
+    const Rows::Row row = (*contents.rows)[i];
+    ASSERT_EQ(row.size(), kWidth);
+    for (const size_t k : {size_t{0}, size_t{6}, size_t{7}, size_t{8}, kWidth / 2, kWidth - 2, kWidth - 1}) {
+      const std::string value = std::to_string(i);
+      const auto expected = k == filled[i % 3] ? std::optional<std::string_view>(value) : std::nullopt;
+      EXPECT_EQ(row[k], expected) << "row " << i << ", cell " << k;
+    }
+  }
+  EXPECT_LE(contents.rows->memory_bytes(), kRows * 40);
+}
+
 }  // namespace
