@@ -1,5 +1,9 @@
 #include "files/XlsxSharedStrings.h"
 
+#include <cstring>
+#include <limits>
+
+#include "files/XlsxError.h"
 #include "files/XlsxStringItem.h"
 
 namespace {
@@ -43,12 +47,27 @@ SharedStrings SharedStrings::read(const XlsxArchive& archive, const std::string&
   return table;
 }
 
+uint32_t SharedStrings::end_of(size_t index) const {
+  uint32_t end;
+  std::memcpy(&end, ends_.data() + index * sizeof end, sizeof end);
+  return end;
+}
+
 std::string_view SharedStrings::operator[](size_t index) const {
-  const size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(text_).substr(begin, ends_[index] - begin);
+  const size_t begin = index % kBlock == 0 ? 0 : end_of(index - 1);
+  const size_t end = end_of(index);
+  if (begin == end) return {};
+  return std::string_view(text_.data() + block_starts_[index / kBlock] + begin, end - begin);
 }
 
 void SharedStrings::add(std::string_view text) {
-  text_ += text;
-  ends_.push_back(text_.size());
+  if (count_ % kBlock == 0) block_starts_.push_back(text_.size());
+  const uint64_t end = text_.size() + text.size() - block_starts_.back();
+  if (end > std::numeric_limits<uint32_t>::max())
+    throw XlsxError("os textos compartilhados da pasta de trabalho passam de 4 GiB em " + std::to_string(kBlock) +
+                    " textos seguidos");
+  text_.append(text.data(), text.size());
+  const auto end32 = static_cast<uint32_t>(end);
+  ends_.append(&end32, sizeof end32);
+  ++count_;
 }

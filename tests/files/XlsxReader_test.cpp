@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "files/FileImporter.h"
 #include "files/XlsxArchive.h"
+#include "files/XlsxSharedStrings.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
 
@@ -714,6 +716,42 @@ TEST_F(XlsxReader, RowsUnderAHeaderInTheLastColumnStoreOnlyTheirOwnCells) {
     }
   }
   EXPECT_LE(contents.rows->memory_bytes(), kRows * 40);
+}
+
+// Shared string tables cost 4 bytes an entry, and entries are found across the blocks of the index.
+TEST_F(XlsxReader, ManyEmptySharedStringsCostFourBytesEach) {
+  constexpr size_t kItems = 20'000;
+  const std::map<size_t, std::string> texts = {{0, "primeiro"}, {4095, "fim do bloco"}, {4096, "bloco novo"},
+                                               {4097, ""}, {kItems - 1, "\u00faltimo"}};
+  std::string items;
+  for (size_t i = 0; i < kItems; ++i) {
+    const auto text = texts.find(i);
+    items += text == texts.end() ? "<si/>" : "<si><t>" + text->second + "</t></si>";
+  }
+  std::string rows = "<row r=\"1\">" + inline_text("A1", "Texto") + "</row>";
+  size_t r = 2;
+  for (const auto& entry : texts) {
+    const std::string n = std::to_string(r++);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(entry.first) + "</v></c></row>";
+  }
+  HandWorkbook book = sheet_only(sheet(rows));
+  book.shared_strings = items;
+  const std::string path = folder_.file("textos.xlsx");
+  write_zip(path, book.parts());
+
+  const XlsxArchive archive(path);
+  const SharedStrings table = SharedStrings::read(archive, "xl/sharedStrings.xml");
+  ASSERT_EQ(table.size(), kItems);
+  EXPECT_LE(table.memory_bytes(), kItems * 4 + 1024);
+  for (const auto& [index, text] : texts) EXPECT_EQ(table[index], text) << index;
+  EXPECT_EQ(table[1], "");
+  EXPECT_EQ(table[4094], "");
+
+  const Read read_back = read_hand(book);
+  EXPECT_TRUE(read_back.boxes.empty());
+  Cells expected;
+  for (const auto& entry : texts) expected.push_back({entry.second});
+  EXPECT_EQ(read_back.rows, expected);
 }
 
 }  // namespace
