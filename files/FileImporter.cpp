@@ -1,8 +1,10 @@
 #include "files/FileImporter.h"
 
+#include <cstdint>
 #include <exception>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "common/text.h"
@@ -11,42 +13,60 @@
 #include "files/DataCleaner.h"
 #include "files/EncodingDetector.h"
 #include "files/LineSplitter.h"
-#include "files/MappedFile.h"
 #include "files/TextDecoder.h"
 
 namespace {
 
-constexpr size_t kDetectionChunk = 1 << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Detection {
   std::string encoding;
   bool valid_utf8 = false;
+  uint64_t bytes = 0;
 };
 
-// The first pass: every byte of the file goes to the detector, straight from the mapping, whose
-// pages are given back as soon as they are read.
-Detection detect(const std::string& path) {
-  MappedFile file(path);
+// The first pass: every byte of the file goes to the detector. It reads through a buffer rather than
+// a mapping, because a file that shrinks under a mapping (an export still being written) ends the
+// program with SIGBUS; a read just ends early.
+Detection detect(const std::string& path, const TextPassHook& on_pass_opened) {
+  ChunkedFileReader reader(path);
+  if (on_pass_opened) on_pass_opened(TextPass::kDetection);
   EncodingDetector detector;
-  const std::string_view bytes = file.bytes();
-  for (size_t at = 0; at < bytes.size(); at += kDetectionChunk) {
-    detector.feed(bytes.substr(at, kDetectionChunk));
-    file.release_before(at + kDetectionChunk);
+  uint64_t bytes = 0;
+  for (std::string_view chunk = reader.next(); !chunk.empty(); chunk = reader.next()) {
+    detector.feed(chunk);
+    bytes += chunk.size();
   }
   detector.finish();
-  return {detector.encoding(), detector.valid_utf8()};
+  return {detector.encoding(), detector.valid_utf8(), bytes};
+}
+
+// A file that another program is still writing or cutting; reading it again later gives a whole one.
+[[noreturn]] void throw_changed(const std::string& path, const Detection& detection, uint64_t read) {
+  const bool grew = read > detection.bytes;
+  throw std::runtime_error("o arquivo " + path + (grew ? " cresceu" : " diminuiu") + " enquanto era lido (" +
+                           std::to_string(detection.bytes) + " bytes ao detectar a codificação, " +
+                           (grew ? "mais" : std::to_string(read)) +
+                           " ao ler as linhas); leia-o de novo quando ele estiver completo");
 }
 
 // The second pass: the file read again in chunks, decoded and handed to a splitter (a CsvTokenizer
-// or a LineSplitter), which calls its sink for each record or line.
+// or a LineSplitter), which calls its sink for each record or line. A file of another size than the
+// detection saw fails: it is cut or still being written, and UTF-8 found well-formed by the detection
+// passes through unchecked.
 template <class Splitter>
-void decode_into(const std::string& path, const Detection& detection, Splitter& splitter) {
+void decode_into(const std::string& path, const Detection& detection, Splitter& splitter,
+                 const TextPassHook& on_pass_opened) {
   TextDecoder decoder(detection.encoding, detection.valid_utf8);
   ChunkedFileReader reader(path);
+  if (on_pass_opened) on_pass_opened(TextPass::kRead);
+  uint64_t bytes = 0;
   for (std::string_view chunk = reader.next(); !chunk.empty(); chunk = reader.next()) {
+    bytes += chunk.size();
+    if (bytes > detection.bytes) throw_changed(path, detection, bytes);
     splitter.feed(decoder.decode(chunk));
   }
+  if (bytes != detection.bytes) throw_changed(path, detection, bytes);
   splitter.feed(decoder.finish());
   splitter.finish();
 }
@@ -162,28 +182,34 @@ FileContents failed_read() { return {std::nullopt, {}}; }
 
 }  // namespace
 
-std::string FileImporter::detect_encoding(const std::string& path) { return detect(path).encoding; }
+std::string FileImporter::detect_encoding(const std::string& path) { return detect(path, {}).encoding; }
 
-FileContents FileImporter::read_csv(const std::string& path) {
-  const Detection detection = detect(path);
+FileContents FileImporter::read_csv(const std::string& path) { return read_csv(path, {}); }
+FileContents FileImporter::read_txt(const std::string& path) { return read_txt(path, {}); }
+FileContents FileImporter::read_file(const std::string& path, Messages& messages) {
+  return read_file(path, messages, {});
+}
+
+FileContents FileImporter::read_csv(const std::string& path, const TextPassHook& on_pass_opened) {
+  const Detection detection = detect(path, on_pass_opened);
   CsvContents contents;
   CsvTokenizer tokenizer(contents);
-  decode_into(path, detection, tokenizer);
+  decode_into(path, detection, tokenizer, on_pass_opened);
   // An empty file has no record at all; its failure carries no text of its own.
   if (!contents.saw_record()) throw std::runtime_error("");
   return contents.take();
 }
 
-FileContents FileImporter::read_txt(const std::string& path) {
-  const Detection detection = detect(path);
+FileContents FileImporter::read_txt(const std::string& path, const TextPassHook& on_pass_opened) {
+  const Detection detection = detect(path, on_pass_opened);
   TxtContents contents;
   LineSplitter splitter(contents);
-  decode_into(path, detection, splitter);
+  decode_into(path, detection, splitter, on_pass_opened);
   contents.finish();
   return contents.take();
 }
 
-FileContents FileImporter::read_file(const std::string& path, Messages& messages) {
+FileContents FileImporter::read_file(const std::string& path, Messages& messages, const TextPassHook& on_pass_opened) {
   const std::string extension = extension_of(path);
   if (extension == ".xlsx" || extension == ".xls") return read_excel(path, messages);
   if (extension != ".csv" && extension != ".txt") {
@@ -191,7 +217,7 @@ FileContents FileImporter::read_file(const std::string& path, Messages& messages
     return failed_read();
   }
   try {
-    return extension == ".csv" ? read_csv(path) : read_txt(path);
+    return extension == ".csv" ? read_csv(path, on_pass_opened) : read_txt(path, on_pass_opened);
   } catch (const std::exception& e) {
     messages.show_error(std::string("Erro ao ler arquivo: ") + e.what());
     return failed_read();

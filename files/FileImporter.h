@@ -1,10 +1,18 @@
 #pragma once
 // Turns a chosen data file into FileContents: read_file dispatches on the extension to the CSV, TXT or
 // workbook reader. Stateless; each read opens and closes its file, and no partial rows survive a failure.
+#include <functional>
 #include <string>
 
 #include "common/Messages.h"
 #include "files/FileContents.h"
+
+// The two passes of a text file read: the encoding detection, then the decoding into rows. Each opens the
+// file anew; one that sees other bytes than the detection saw (the file shrank or grew) fails.
+enum class TextPass { kDetection, kRead };
+// Called once a pass has opened the file, before it reads a byte: the seam through which a test changes
+// the file under the reader. Empty in the program.
+using TextPassHook = std::function<void(TextPass)>;
 
 class FileImporter {
  public:
@@ -15,6 +23,10 @@ class FileImporter {
   // Throw on failure.
   static FileContents read_csv(const std::string& path);
   static FileContents read_txt(const std::string& path);
+  // The same reads, calling on_pass_opened as each pass over a text file begins.
+  static FileContents read_file(const std::string& path, Messages& messages, const TextPassHook& on_pass_opened);
+  static FileContents read_csv(const std::string& path, const TextPassHook& on_pass_opened);
+  static FileContents read_txt(const std::string& path, const TextPassHook& on_pass_opened);
   // Shows "Erro ao ler Excel: {e}" and returns (empty, empty) on failure.
   static FileContents read_excel(const std::string& path, Messages& messages);
 };

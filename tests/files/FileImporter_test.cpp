@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -368,5 +370,86 @@ TEST(ReadFile, ShortRowsUnderAWideHeaderStoreOnlyTheirOwnCells) {
     EXPECT_LE(rows.memory_bytes(), (kRows + 1) * 40);
   }
 }
+
+// Some tens of kilobytes, so that a cut leaves whole pages of the old length beyond the new end.
+std::string numbered_lines() {
+  std::string text = "id,cidade\n";
+  for (int i = 0; i < 4000; ++i) text += std::to_string(i) + ",S\u00e3o Jo\u00e3o del-Rei\n";
+  return text;
+}
+
+struct ChangeCase {
+  const char* name;
+  TextPass when;
+  // The file's length after the change; longer than the file appends to it.
+  size_t new_length;
+  // How the box says the file changed, when the read fails; empty when the read gives what a read of the
+  // changed file gives.
+  std::string changed;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class FileChangedWhileRead : public testing::TestWithParam<ChangeCase> {};
+
+void change_length(const std::filesystem::path& path, size_t length) {
+  const size_t now = std::filesystem::file_size(path);
+  if (length <= now) {
+    std::filesystem::resize_file(path, length);
+  } else {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << std::string(length - now, 'x');
+  }
+}
+
+// A file cut or still written while it is read (an export in progress, a network share) never ends
+// the program: what the detection pass sees is read, and a read pass that sees another length fails.
+TEST_P(FileChangedWhileRead, FailsOrReadsWhatIsThere) {
+  const ChangeCase& c = GetParam();
+  const std::string original = numbered_lines();
+  for (const char* name : {"exportando.csv", "exportando.txt"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::filesystem::path path = dir / name;
+    write_file(path, original);
+    int calls = 0;
+    const TextPassHook change = [&](TextPass pass) {
+      ++calls;
+      if (pass == c.when) change_length(path, c.new_length);
+    };
+    RecordingMessages messages;
+    const FileContents contents = FileImporter::read_file(path.string(), messages, change);
+    EXPECT_EQ(calls, 2);
+    if (!c.changed.empty()) {
+      ASSERT_EQ(messages.boxes.size(), 1u);
+      EXPECT_EQ(messages.boxes[0].title, "Erro");
+      const std::string start = "Erro ao ler arquivo: o arquivo " + path.string() + " " + c.changed + " enquanto era lido";
+      EXPECT_EQ(messages.boxes[0].text.substr(0, start.size()), start);
+      EXPECT_FALSE(contents.rows);
+      continue;
+    }
+    // The same file, changed before the read began.
+    const std::filesystem::path before = dir / ("antes_" + std::string(name));
+    write_file(before, original);
+    change_length(before, c.new_length);
+    RecordingMessages expected_messages;
+    const FileContents expected = FileImporter::read_file(before.string(), expected_messages);
+    EXPECT_EQ(messages.boxes, expected_messages.boxes);
+    EXPECT_EQ(contents.headers, expected.headers);
+    ASSERT_EQ(contents.rows.has_value(), expected.rows.has_value());
+    if (contents.rows) {
+      EXPECT_EQ(cells_of(*contents.rows), cells_of(*expected.rows));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileChangedWhileRead,
+    testing::Values(ChangeCase{"cut_inside_a_line_during_detection", TextPass::kDetection, 10'001, ""},
+                    ChangeCase{"cut_to_nothing_during_detection", TextPass::kDetection, 0, ""},
+                    ChangeCase{"cut_between_the_passes", TextPass::kRead, 10'001, "diminuiu"},
+                    ChangeCase{"cut_inside_a_letter_between_the_passes", TextPass::kRead, 14, "diminuiu"},
+                    ChangeCase{"grown_between_the_passes", TextPass::kRead, 200'000, "cresceu"}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
