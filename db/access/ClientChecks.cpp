@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/access/Connection.h"
+#include "db/access/DatabaseError.h"
 
 void throw_closed_connection() { throw DatabaseError("a conexão com o banco de dados já foi fechada"); }
 

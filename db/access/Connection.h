@@ -6,48 +6,17 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "db/TableStructure.h"
+#include "db/access/DatabaseError.h"
+#include "db/access/InsertOutcomes.h"
+#include "db/access/InsertRows.h"
+#include "db/access/PreparedStatement.h"
 
-// A failure reported by a database client; what() is the client's own message, trimmed of line breaks
-// at its end.
-class DatabaseError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A parameter value: null or UTF-8 text.
-using Value = std::optional<std::string_view>;
+// A row of a query's result as text; null stays null.
 using TextRow = std::vector<std::optional<std::string>>;
-
-class PreparedStatement {
- public:
-  virtual ~PreparedStatement() = default;
-  // Runs the statement once with one value per parameter, each bound with no declared type of its own.
-  // Throws DatabaseError.
-  virtual void execute(std::span<const Value> values) = 0;
-};
-
-// The parameter values of every row of an import, built on demand.
-class InsertRows {
- public:
-  virtual ~InsertRows() = default;
-  virtual size_t size() const = 0;
-  // Fills `out` with the values of row i. May throw; that row then fails alone.
-  virtual void values(size_t i, std::vector<Value>& out) const = 0;
-};
-
-// Receives the outcome of each row's own statement, every row exactly once, in row order.
-class InsertOutcomes {
- public:
-  virtual ~InsertOutcomes() = default;
-  virtual void row_inserted(size_t i) = 0;
-  virtual void row_failed(size_t i, const std::string& message) = 0;
-};
 
 class Connection {
  public:

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/access/Connection.h"
+#include "db/access/DatabaseError.h"
+#include "db/access/PreparedStatement.h"
 
 struct PqResultDeleter {
   void operator()(PGresult* result) const { PQclear(result); }
@@ -39,3 +40,7 @@ class PqParameters {
 // A null `conn` is the connection libpq had no memory to start.
 std::string pq_error_text(PGconn* conn, const PGresult* result, std::string_view step);
 [[noreturn]] void throw_pq_error(PGconn* conn, const PGresult* result, std::string_view step);
+
+// Takes the result of a libpq call; throws with libpq's message unless it finished a command or returned
+// rows.
+PqResult checked_result(PGconn* conn, PGresult* raw, std::string_view step);

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "common/text.h"
-#include "db/access/Connection.h"
+#include "db/access/DatabaseError.h"
 
 Wide to_wide(std::string_view utf8) {
   const std::u16string units = text::to_utf16(utf8);

@@ -12,15 +12,6 @@
 
 namespace {
 
-// Accepts a result that finished a command or returned rows; throws with the server's message otherwise.
-// `step` names the libpq call for a failure that has no message of its own.
-PqResult checked(PGconn* conn, PGresult* raw, std::string_view step) {
-  PqResult result(raw);
-  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw_pq_error(conn, result.get(), step);
-  return result;
-}
-
 std::vector<TextRow> rows_of(const PGresult* result) {
   const int row_count = PQntuples(result), column_count = PQnfields(result);
   std::vector<TextRow> rows(static_cast<size_t>(row_count));
@@ -92,13 +83,15 @@ PGconn* PostgresConnection::handle() const {
 std::vector<TextRow> PostgresConnection::query(const std::string& sql, std::span<const Value> params) {
   const PqParameters values(params);
   // Null parameter types: the server infers each parameter's type from its use, as for an untyped literal.
-  const PqResult result = checked(
+  const PqResult result = checked_result(
       handle(), PQexecParams(conn_, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0),
       "PQexecParams");
   return rows_of(result.get());
 }
 
-void PostgresConnection::execute(const std::string& sql) { checked(handle(), PQexec(conn_, sql.c_str()), "PQexec"); }
+void PostgresConnection::execute(const std::string& sql) {
+  checked_result(handle(), PQexec(conn_, sql.c_str()), "PQexec");
+}
 
 std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string& sql, size_t parameter_count) {
   std::string name = "mmb_insert_" + std::to_string(++statements_prepared_);
@@ -108,7 +101,7 @@ std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string
 void PostgresConnection::begin() { execute("BEGIN"); }
 
 void PostgresConnection::commit() {
-  const PqResult result = checked(handle(), PQexec(conn_, "COMMIT"), "PQexec");
+  const PqResult result = checked_result(handle(), PQexec(conn_, "COMMIT"), "PQexec");
   if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
     throw DatabaseError(
         "o PostgreSQL desfez a transação em vez de confirmá-la (um comando dentro dela falhou); nada foi gravado");

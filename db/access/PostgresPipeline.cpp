@@ -20,10 +20,7 @@ constexpr size_t kSegmentRows = 100;
 constexpr const char* kBatchSavepoint = "mmb_batch";
 
 // Runs one statement outside the pipeline; throws DatabaseError unless it succeeded.
-void run_command(PGconn* conn, const std::string& sql) {
-  PqResult r(PQexec(conn, sql.c_str()));
-  if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw_pq_error(conn, r.get(), sql);
-}
+void run_command(PGconn* conn, const std::string& sql) { checked_result(conn, PQexec(conn, sql.c_str()), sql); }
 
 // Prepares the import's INSERT inside a savepoint, so that a statement the server refuses leaves the
 // transaction usable; null then, with the server's message in `error`. The statement is deallocated when

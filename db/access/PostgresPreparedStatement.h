@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "db/access/Connection.h"
 #include "db/access/LibpqSupport.h"
+#include "db/access/PreparedStatement.h"
 
 class PostgresPreparedStatement : public PreparedStatement {
  public:
