@@ -14,6 +14,7 @@
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"
+#include "tests/db/WatchedConnection.h"
 #include "tests/support/CuttingProxy.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ThrowawayServer.h"
@@ -21,56 +22,6 @@
 namespace {
 
 using Cells = std::vector<std::optional<std::string>>;
-
-// The real connection with two things watched: how often it is closed, and the moment the import asks
-// for the values of row `at`, when `hook` runs once before they are given.
-class WatchedConnection : public Connection {
- public:
-  WatchedConnection(std::unique_ptr<Connection> inner, size_t at = 0, std::function<void()> hook = {})
-      : inner_(std::move(inner)), at_(at), hook_(std::move(hook)) {}
-
-  std::vector<TextRow> query(const std::string& sql, std::span<const Value> params) override {
-    return inner_->query(sql, params);
-  }
-  void execute(const std::string& sql) override { inner_->execute(sql); }
-  std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t count) override {
-    return inner_->prepare(sql, count);
-  }
-  void begin() override { inner_->begin(); }
-  void commit() override { inner_->commit(); }
-  void rollback() override { inner_->rollback(); }
-  void close() override {
-    ++closes;
-    inner_->close();
-  }
-  TableStructure read_structure() override { return inner_->read_structure(); }
-  void insert_rows(const std::string& sql, size_t count, const InsertRows& rows, InsertOutcomes& outcomes) override {
-    const HookedRows hooked(rows, at_, hook_);
-    inner_->insert_rows(sql, count, hooked, outcomes);
-  }
-
-  int closes = 0;
-
- private:
-  class HookedRows : public InsertRows {
-   public:
-    HookedRows(const InsertRows& rows, size_t at, std::function<void()>& hook) : rows_(rows), at_(at), hook_(hook) {}
-    size_t size() const override { return rows_.size(); }
-    void values(size_t i, std::vector<Value>& out) const override {
-      if (i == at_ && hook_) std::exchange(hook_, {})();
-      rows_.values(i, out);
-    }
-
-   private:
-    const InsertRows& rows_;
-    size_t at_;
-    std::function<void()>& hook_;
-  };
-
-  std::unique_ptr<Connection> inner_;
-  size_t at_;
-  std::function<void()> hook_;
-};
 
 struct ServerCase {
   std::string kind;  // "PostgreSQL" or "MySQL"

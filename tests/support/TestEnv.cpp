@@ -43,6 +43,21 @@ ServerAddress mariadb_server() {
           required_env("MMB_TEST_MYSQL_DB")};
 }
 
+ServerAddress galera_node(int n) {
+  const std::string port_variable = "MMB_TEST_GALERA_PORT_" + std::to_string(n);
+  return {required_env("MMB_TEST_GALERA_HOST"), required_env(port_variable.c_str()), required_env("MMB_TEST_GALERA_USER"),
+          required_env("MMB_TEST_GALERA_PASSWORD"), required_env("MMB_TEST_GALERA_DB")};
+}
+
+std::string galera_dir() { return required_env("MMB_TEST_GALERA_DIR"); }
+
+ServerAddress pgbouncer(PoolMode mode) {
+  ServerAddress address = postgres_server();
+  address.port = required_env(mode == PoolMode::kTransaction ? "MMB_TEST_PGBOUNCER_PORT"
+                                                             : "MMB_TEST_PGBOUNCER_SESSION_PORT");
+  return address;
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -12,6 +12,13 @@ struct ServerAddress {
 
 ServerAddress postgres_server();
 ServerAddress mariadb_server();
+// Node n (1 to 3) of the test Galera cluster.
+ServerAddress galera_node(int n);
+// The folder of the Galera nodes: nodeN/ holds node N's pid file mysqld.pid and its start script.
+std::string galera_dir();
+// The test PostgreSQL through the PgBouncer that pools by transaction, or the one that pools by session.
+enum class PoolMode { kTransaction, kSession };
+ServerAddress pgbouncer(PoolMode mode);
 // Reads an environment variable the test command sets; throws std::runtime_error when it is missing.
 std::string required_env(const char* name);
 

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/Processes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,16 +59,6 @@ std::string postgres_bin() {
     if (fs::exists(entry.path() / "bin" / "pg_ctl") && entry.path() > best) best = entry.path();
   if (best.empty()) throw std::runtime_error("ThrowawayServer: no PostgreSQL under /usr/lib/postgresql");
   return (best / "bin").string();
-}
-
-// Gone, or a zombie that nobody reaps (the container's first process may not).
-bool process_gone(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const size_t close_paren = line.rfind(')');
-  return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'Z';
 }
 
 }  // namespace
@@ -158,24 +150,12 @@ void ThrowawayServer::start_mariadb() {
 }
 
 int ThrowawayServer::server_pid() const {
-  const fs::path file =
-      kind_ == Kind::kPostgres ? dir_ / "pg" / "data" / "postmaster.pid" : dir_ / "mariadb" / "mysqld.pid";
-  std::ifstream in(file);
-  int pid = 0;
-  if (!(in >> pid) || pid <= 0) throw std::runtime_error("ThrowawayServer: no PID in " + file.string());
-  return pid;
+  return pid_in_file(kind_ == Kind::kPostgres ? dir_ / "pg" / "data" / "postmaster.pid"
+                                              : dir_ / "mariadb" / "mysqld.pid");
 }
 
 void ThrowawayServer::stop() {
-  const int pid = server_pid();
-  if (kill(pid, kind_ == Kind::kPostgres ? SIGINT : SIGKILL) != 0)
-    throw std::runtime_error("ThrowawayServer: kill " + std::to_string(pid) + " failed");
-  const auto until = std::chrono::steady_clock::now() + kStopLimit;
-  while (!process_gone(pid)) {
-    if (std::chrono::steady_clock::now() > until)
-      throw std::runtime_error("ThrowawayServer: server " + std::to_string(pid) + " did not stop");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  stop_process(server_pid(), kind_ == Kind::kPostgres ? SIGINT : SIGKILL, kStopLimit);
   running_ = false;
 }
 

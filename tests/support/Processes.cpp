@@ -1,0 +1,34 @@
+#include "tests/support/Processes.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+int pid_in_file(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  int pid = 0;
+  if (!(in >> pid) || pid <= 0) throw std::runtime_error("no PID in " + file.string());
+  return pid;
+}
+
+bool process_gone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const size_t close_paren = line.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] == 'Z';
+}
+
+void stop_process(int pid, int signal, std::chrono::seconds limit) {
+  if (kill(pid, signal) != 0) throw std::runtime_error("kill " + std::to_string(pid) + " failed");
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!process_gone(pid)) {
+    if (std::chrono::steady_clock::now() > until)
+      throw std::runtime_error("process " + std::to_string(pid) + " did not stop");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Stopping a server process of the tests by the PID it wrote, and waiting until it is gone.
+// Owns nothing: the processes are the servers that the tests or scripts/test-servers started.
+#include <chrono>
+#include <filesystem>
+
+// The PID on the first line of a server's pid file; throws std::runtime_error when there is none.
+int pid_in_file(const std::filesystem::path& file);
+
+// Gone, or a zombie that nobody reaps (the container's first process may not).
+bool process_gone(int pid);
+
+// Sends `signal` to `pid` and returns once the process is gone; throws std::runtime_error when the signal
+// cannot be sent or the process is still there after `limit`.
+void stop_process(int pid, int signal, std::chrono::seconds limit);
