@@ -124,9 +124,9 @@ void add_frame(Archive& archive, bool shared_strings) {
   archive.add("[Content_Types].xml",
               std::string(kHead) + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
   archive.add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml")));
-  archive.add("xl/workbook.xml", std::string(kHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" +
-                                     kRelationshipTypes +
-                                     "\"><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  archive.add("xl/workbook.xml",
+              std::string(kHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+                  "\"><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
   std::string body = relationship("rId1", "worksheet", "worksheets/sheet1.xml");
   if (shared_strings) body += relationship("rId2", "sharedStrings", "sharedStrings.xml");
   archive.add("xl/_rels/workbook.xml.rels", relationships(body));
@@ -175,7 +175,7 @@ constexpr uint64_t kEmptyItems = 100'000'000;
 void write_empty_strings_xlsx(const std::filesystem::path& path) {
   Archive archive(path.string());
   add_frame(archive, true);
-  archive.add_streamed("xl/sharedStrings.xml", [n = uint64_t{0}, started = false, done = false](std::string& out) mutable {
+  auto items = [n = uint64_t{0}, started = false, done = false](std::string& out) mutable {
     if (done) return false;
     if (!started) {
       out += std::string(kHead) + "<sst xmlns=\"" + kMain + "\">";
@@ -187,10 +187,13 @@ void write_empty_strings_xlsx(const std::filesystem::path& path) {
       for (const uint64_t end = std::min(kEmptyItems, n + 100'000); n < end; ++n) out += "<si/>";
     }
     return true;
-  });
-  archive.add_streamed("xl/worksheets/sheet1.xml",
-                       sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>texto</t></is></c></row>", 2, [](uint64_t, std::string& out) {
-                         out += "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>99999999</v></c></row>";
+  };
+  archive.add_streamed("xl/sharedStrings.xml", items);
+  // The header, then a row that uses the last item.
+  const std::string header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>texto</t></is></c></row>";
+  archive.add_streamed("xl/worksheets/sheet1.xml", sheet(header, 2, [](uint64_t, std::string& out) {
+                         out += "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>" + std::to_string(kEmptyItems - 1) +
+                                "</v></c></row>";
                        }));
   archive.close();
 }

@@ -252,7 +252,8 @@ TEST_F(ImportLoop, PaddingThatIsNotStoredBindsAsEmptyValues) {
   rows.add_nulls(49'999);
   rows.end_row();
   ASSERT_TRUE(run(&rows, {{"first", 0}, {"middle", 50'000}, {"last", 99'999}}));
-  EXPECT_EQ(connection.executed, (std::vector<Cells>{{"a", std::nullopt, std::nullopt}, {std::nullopt, "b", std::nullopt}}));
+  EXPECT_EQ(connection.executed,
+            (std::vector<Cells>{{"a", std::nullopt, std::nullopt}, {std::nullopt, "b", std::nullopt}}));
 }
 
 // SQLite binds a null data pointer as NULL, so the empty text must not be one.

@@ -423,7 +423,8 @@ TEST_P(FileChangedWhileRead, FailsOrReadsWhatIsThere) {
     if (!c.changed.empty()) {
       ASSERT_EQ(messages.boxes.size(), 1u);
       EXPECT_EQ(messages.boxes[0].title, "Erro");
-      const std::string start = "Erro ao ler arquivo: o arquivo " + path.string() + " " + c.changed + " enquanto era lido";
+      const std::string start =
+          "Erro ao ler arquivo: o arquivo " + path.string() + " " + c.changed + " enquanto era lido";
       EXPECT_EQ(messages.boxes[0].text.substr(0, start.size()), start);
       EXPECT_FALSE(contents.rows);
       continue;
