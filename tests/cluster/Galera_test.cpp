@@ -208,7 +208,8 @@ TEST_P(GaleraRefusedCommit, ShowsTheImportBoxCountsNothingAndLeavesNothingOnAnyN
 
 // The savepoint that the import keeps to notice a transaction that a failed row took with it is gone too.
 const std::string kUndone = " (a transação foi desfeita pelo servidor: SAVEPOINT mmb_guard does not exist)";
-const std::string kConflict = "Erro ao importar dados: Deadlock found when trying to get lock; try restarting transaction";
+const std::string kConflict =
+    "Erro ao importar dados: Deadlock found when trying to get lock; try restarting transaction";
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, GaleraRefusedCommit,

@@ -43,10 +43,12 @@ class PgDatabase {
     address.database = name_;
     return "postgresql://" + address.url_tail();
   }
-  std::vector<TextRow> query(const std::string& sql) const { return open_database("PostgreSQL", text(Route::kDirect))->query(sql); }
-  void execute(const std::string& sql) const { open_database("PostgreSQL", text(Route::kDirect))->execute(sql); }
+  std::vector<TextRow> query(const std::string& sql) const { return direct()->query(sql); }
+  void execute(const std::string& sql) const { direct()->execute(sql); }
 
  private:
+  std::unique_ptr<Connection> direct() const { return open_database("PostgreSQL", text(Route::kDirect)); }
+
   std::string name_;
 };
 

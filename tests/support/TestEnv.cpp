@@ -45,8 +45,9 @@ ServerAddress mariadb_server() {
 
 ServerAddress galera_node(int n) {
   const std::string port_variable = "MMB_TEST_GALERA_PORT_" + std::to_string(n);
-  return {required_env("MMB_TEST_GALERA_HOST"), required_env(port_variable.c_str()), required_env("MMB_TEST_GALERA_USER"),
-          required_env("MMB_TEST_GALERA_PASSWORD"), required_env("MMB_TEST_GALERA_DB")};
+  return {required_env("MMB_TEST_GALERA_HOST"), required_env(port_variable.c_str()),
+          required_env("MMB_TEST_GALERA_USER"), required_env("MMB_TEST_GALERA_PASSWORD"),
+          required_env("MMB_TEST_GALERA_DB")};
 }
 
 std::string galera_dir() { return required_env("MMB_TEST_GALERA_DIR"); }
