@@ -25,6 +25,9 @@ void run_command(PGconn* conn, const std::string& sql) { checked_result(conn, PQ
 // Prepares the import's INSERT inside a savepoint, so that a statement the server refuses leaves the
 // transaction usable; null then, with the server's message in `error`. The statement is deallocated when
 // it goes, so that the connection can import again.
+// Both happen inside the import's transaction: a pooler that hands out server sessions per transaction
+// (PgBouncer with pool_mode=transaction) may run the next transaction on another session, where a
+// statement prepared before BEGIN is missing and one left behind clashes with the next client's.
 std::unique_ptr<PostgresPreparedStatement> prepare_insert(PGconn* conn, const std::string& sql,
                                                           size_t parameter_count, std::string& error) {
   const SavepointSql savepoint = SavepointSql::standard(kBatchSavepoint);
