@@ -17,6 +17,12 @@ bool is_scheme_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
+// Independent of the C locale, where isalnum may take a byte of a non-ASCII character for a letter.
+bool is_unreserved(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -93,6 +99,22 @@ bool starts_with_scheme(std::string_view text) {
   if (end == std::string_view::npos || end == 0) return false;
   if (!std::isalpha(static_cast<unsigned char>(text.front()))) return false;
   return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), is_scheme_char);
+}
+
+std::string percent_encode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (is_unreserved(c)) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+      out.push_back(kHex[static_cast<unsigned char>(c) & 15]);
+    }
+  }
+  return out;
 }
 
 std::string percent_decode(std::string_view text, bool plus_is_space) {

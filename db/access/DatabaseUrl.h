@@ -27,5 +27,9 @@ struct DatabaseUrl {
 // True when the text begins with "letters://", the way a URL of any scheme does.
 bool starts_with_scheme(std::string_view text);
 
+// Every byte outside the URL's unreserved set (ASCII letters and digits, '-', '.', '_', '~') as %XX, the
+// way a user writes a user name or password into a connection text.
+std::string percent_encode(std::string_view text);
+
 // Decodes %XX escapes (and '+' as a space when plus_is_space); throws DatabaseError on a bad escape.
 std::string percent_decode(std::string_view text, bool plus_is_space = false);

@@ -13,21 +13,6 @@ std::string required_env(const char* name) {
   return value;
 }
 
-std::string percent_encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::string ServerAddress::url_tail() const {
   return percent_encode(user) + ":" + percent_encode(password) + "@" + host + ":" + port + "/" + database;
 }

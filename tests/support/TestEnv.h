@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "db/access/DatabaseUrl.h"  // percent_encode, for user names and passwords in connection texts
+
 struct ServerAddress {
   std::string host, port, user, password, database;
   // user:password@host:port/database, with user and password percent-encoded.
@@ -21,8 +23,6 @@ enum class PoolMode { kTransaction, kSession };
 ServerAddress pgbouncer(PoolMode mode);
 // Reads an environment variable the test command sets; throws std::runtime_error when it is missing.
 std::string required_env(const char* name);
-
-std::string percent_encode(const std::string& s);
 
 // A fresh folder under the system's temporary folder, removed with everything in it at destruction.
 class TempDir {
