@@ -73,8 +73,8 @@ const std::vector<FileFilter> kDataFileFilters = {{"Arquivos CSV/TXT", "*.csv"},
 // The kind is not known where these boxes are shown, so every text with a user part is searched.
 std::string without_passwords(std::string message, const std::string& typed,
                               const std::optional<std::string>& connected) {
-  message = SecretMask("", typed).mask(message);
-  return connected ? SecretMask("", *connected).mask(message) : message;
+  message = SecretMask(std::nullopt, typed).mask(message);
+  return connected ? SecretMask(std::nullopt, *connected).mask(message) : message;
 }
 
 }  // namespace
@@ -270,8 +270,8 @@ void MultiDatabaseApp::connect_database() {
     }
     db_connection = text;
     db_type = inspector->db_type;
-    db_info_label->setText(qt("Conectado: " + *db_type + " | " + std::to_string(tables.size()) +
-                              " tabelas encontradas"));
+    db_info_label->setText(qt("Conectado: " + std::string(display_name(*db_type)) + " | " +
+                              std::to_string(tables.size()) + " tabelas encontradas"));
     look::set_text_colour(db_info_label, QStringLiteral("green"));
     replace_table_list(tables.names());
     // The connect rule.
@@ -336,8 +336,9 @@ void MultiDatabaseApp::show_mapping_fields() {
   if (columns == nullptr) return;
 
   mapping_vars.clear();
-  const MappingViewContent content{base_name(filename), current_table, db_type.value_or(""), empty_as_none_var(),
-                                   file_headers, *columns};
+  const std::string kind_text = db_type ? std::string(display_name(*db_type)) : std::string();
+  const MappingViewContent content{base_name(filename), current_table, kind_text, empty_as_none_var(), file_headers,
+                                   *columns};
   std::unique_ptr<QWidget> view = build_mapping_view(content, mapping_vars);
   mapping_view_ = view.release();
   scroll_frame->interior_layout()->insertWidget(0, mapping_view_, 0, Qt::AlignLeft | Qt::AlignTop);

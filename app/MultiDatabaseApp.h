@@ -20,6 +20,7 @@
 #include "app/VerticalScrolledFrame.h"
 #include "common/Rows.h"
 #include "db/DatabaseInspector.h"
+#include "db/DatabaseKind.h"
 #include "db/FieldMapping.h"
 #include "db/TableStructure.h"
 
@@ -56,7 +57,7 @@ class MultiDatabaseApp : public QWidget {
   // State of the work in progress. db_connection and db_type are those of the last successful connect;
   // current_table and filename are empty until chosen.
   std::optional<std::string> db_connection;
-  std::optional<std::string> db_type;
+  std::optional<DatabaseKind> db_type;
   TableStructure tables;
   std::unique_ptr<DatabaseInspector> inspector;
   std::string current_table;

@@ -22,9 +22,9 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 }
 
 // Opens the kind's address, runs "SELECT 1" and closes; any failure at all counts as no answer.
-bool probe(std::string_view db_type, const std::string& connection_text) {
+bool probe(DatabaseKind kind, const std::string& connection_text) {
   try {
-    std::unique_ptr<Connection> connection = open_database(db_type, connection_text);
+    std::unique_ptr<Connection> connection = open_database(kind, connection_text);
     connection->query("SELECT 1");
     connection->close();
     return true;
@@ -40,23 +40,23 @@ bool path_exists(const std::string& connection_text) {
 
 }  // namespace
 
-std::string DatabaseDetector::detect_database_type(const std::string& connection_text) {
+DatabaseKind DatabaseDetector::detect_database_type(const std::string& connection_text) {
   try {
-    if (ends_with_any(connection_text, {".db", ".sqlite", ".sqlite3"})) return "SQLite";
+    if (ends_with_any(connection_text, {".db", ".sqlite", ".sqlite3"})) return DatabaseKind::kSqlite;
     const std::string lower = text::to_lower(connection_text);
-    if (contains_any(lower, {"postgres"})) return "PostgreSQL";
-    if (contains_any(lower, {"mysql"})) return "MySQL";
-    if (contains_any(lower, {"sqlserver", "mssql", "odbc"})) return "SQL Server";
-    if (contains_any(lower, {"oracle"})) return "Oracle";
+    if (contains_any(lower, {"postgres"})) return DatabaseKind::kPostgres;
+    if (contains_any(lower, {"mysql"})) return DatabaseKind::kMysql;
+    if (contains_any(lower, {"sqlserver", "mssql", "odbc"})) return DatabaseKind::kSqlServer;
+    if (contains_any(lower, {"oracle"})) return DatabaseKind::kOracle;
     return auto_detect_by_connection(connection_text);
   } catch (...) {
-    return "SQLite";
+    return DatabaseKind::kSqlite;
   }
 }
 
-std::string DatabaseDetector::auto_detect_by_connection(const std::string& connection_text) {
-  if (path_exists(connection_text)) return "SQLite";
-  if (probe("PostgreSQL", connection_text)) return "PostgreSQL";
-  if (probe("MySQL", connection_text)) return "MySQL";
-  return "SQLite";
+DatabaseKind DatabaseDetector::auto_detect_by_connection(const std::string& connection_text) {
+  if (path_exists(connection_text)) return DatabaseKind::kSqlite;
+  if (probe(DatabaseKind::kPostgres, connection_text)) return DatabaseKind::kPostgres;
+  if (probe(DatabaseKind::kMysql, connection_text)) return DatabaseKind::kMysql;
+  return DatabaseKind::kSqlite;
 }

@@ -11,8 +11,8 @@ namespace {
 
 // Opens by the address rule, reads the catalog and closes; the connection's destructor closes it on
 // a failure.
-TableStructure read_through(std::string_view db_type, const std::string& connection_text) {
-  std::unique_ptr<Connection> connection = open_database(db_type, connection_text);
+TableStructure read_through(DatabaseKind kind, const std::string& connection_text) {
+  std::unique_ptr<Connection> connection = open_database(kind, connection_text);
   TableStructure structure = connection->read_structure();
   connection->close();
   return structure;
@@ -26,13 +26,14 @@ DatabaseInspector::DatabaseInspector(std::string db_connection, Messages& messag
       messages_(messages) {}
 
 TableStructure DatabaseInspector::get_table_structure() {
-  if (db_type != "SQLite" && db_type != "PostgreSQL" && db_type != "MySQL" && db_type != "SQL Server")
-    return _get_generic_structure();
   try {
-    if (db_type == "SQLite") return _get_sqlite_structure();
-    if (db_type == "PostgreSQL") return _get_postgresql_structure();
-    if (db_type == "MySQL") return _get_mysql_structure();
-    return _get_sqlserver_structure();
+    switch (db_type) {
+      case DatabaseKind::kSqlite: return _get_sqlite_structure();
+      case DatabaseKind::kPostgres: return _get_postgresql_structure();
+      case DatabaseKind::kMysql: return _get_mysql_structure();
+      case DatabaseKind::kSqlServer: return _get_sqlserver_structure();
+      case DatabaseKind::kOracle: return _get_generic_structure();
+    }
   } catch (const std::exception& e) {
     messages_.show_error("Erro ao acessar o banco de dados: " + SecretMask(db_type, db_connection).mask(e.what()));
   } catch (...) {
@@ -43,22 +44,22 @@ TableStructure DatabaseInspector::get_table_structure() {
 }
 
 TableStructure DatabaseInspector::_get_sqlite_structure() {
-  tables_ = read_through("SQLite", db_connection);
+  tables_ = read_through(DatabaseKind::kSqlite, db_connection);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_postgresql_structure() {
-  tables_ = read_through("PostgreSQL", db_connection);
+  tables_ = read_through(DatabaseKind::kPostgres, db_connection);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_mysql_structure() {
-  tables_ = read_through("MySQL", db_connection);
+  tables_ = read_through(DatabaseKind::kMysql, db_connection);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_sqlserver_structure() {
-  tables_ = read_through("SQL Server", db_connection);
+  tables_ = read_through(DatabaseKind::kSqlServer, db_connection);
   return tables_;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/Messages.h"
+#include "db/DatabaseKind.h"
 #include "db/TableStructure.h"
 
 class DatabaseInspector {
@@ -16,7 +17,7 @@ class DatabaseInspector {
   TableStructure get_table_structure();
 
   const std::string db_connection;
-  const std::string db_type;
+  const DatabaseKind db_type;
   const TableStructure& tables() const { return tables_; }
 
  private:

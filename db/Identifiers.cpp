@@ -1,9 +1,26 @@
 #include "db/Identifiers.h"
 
-std::string quote_identifier(std::string_view db_type, std::string_view name) {
-  char open = '"', close = '"';
-  if (db_type == "MySQL") open = close = '`';
-  else if (db_type == "SQL Server") open = '[', close = ']';
+namespace {
+
+struct Quotes {
+  char open, close;
+};
+
+Quotes quotes_of(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::kSqlite:
+    case DatabaseKind::kPostgres:
+    case DatabaseKind::kOracle: return {'"', '"'};
+    case DatabaseKind::kMysql: return {'`', '`'};
+    case DatabaseKind::kSqlServer: return {'[', ']'};
+  }
+  return {'"', '"'};
+}
+
+}  // namespace
+
+std::string quote_identifier(DatabaseKind kind, std::string_view name) {
+  const auto [open, close] = quotes_of(kind);
   std::string out;
   out.reserve(name.size() + 2);
   out.push_back(open);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "db/DatabaseKind.h"
+
 // Double quotes for SQLite, PostgreSQL and Oracle, backticks for MySQL, square brackets for SQL Server;
 // the closing quote character inside the name is doubled.
-std::string quote_identifier(std::string_view db_type, std::string_view name);
+std::string quote_identifier(DatabaseKind kind, std::string_view name);

@@ -72,9 +72,9 @@ class ImportTally : public InsertOutcomes {
       error_lines_.push_back("Linha " + std::to_string(i + 2) + ": " + shown_message(mask_, message));
   }
 
-  std::string summary(const std::string& db_type) const {
-    std::string out = "Importação concluída para " + db_type + "!\n\nLinhas importadas com sucesso: " +
-                      std::to_string(succeeded_);
+  std::string summary(DatabaseKind kind) const {
+    std::string out = "Importação concluída para " + std::string(display_name(kind)) +
+                      "!\n\nLinhas importadas com sucesso: " + std::to_string(succeeded_);
     if (failed_ > 0) {
       out += "\nLinhas com erro: " + std::to_string(failed_);
       for (const std::string& line : error_lines_) out += "\n" + line;
@@ -88,15 +88,6 @@ class ImportTally : public InsertOutcomes {
   size_t failed_ = 0;
   std::vector<std::string> error_lines_;
 };
-
-void append_parameter_marker(std::string& out, const std::string& db_type, size_t position) {
-  if (db_type == "PostgreSQL") {
-    out.push_back('$');
-    out.append(std::to_string(position + 1));
-  } else {
-    out.push_back('?');
-  }
-}
 
 // Ends the connection on a failure path: the open transaction is rolled back rather than left to the
 // close, and a failure of either changes nothing more for the user.
@@ -113,7 +104,7 @@ void close_without_commit(Connection& connection) {
 
 }  // namespace
 
-std::string build_insert_sql(const std::string& db_type, const std::string& table_name,
+std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
                              const FieldMapping& field_mapping) {
   std::string columns, markers;
   for (size_t k = 0; k < field_mapping.size(); ++k) {
@@ -121,26 +112,26 @@ std::string build_insert_sql(const std::string& db_type, const std::string& tabl
       columns += ", ";
       markers += ", ";
     }
-    columns += quote_identifier(db_type, field_mapping[k].first);
-    append_parameter_marker(markers, db_type, k);
+    columns += quote_identifier(kind, field_mapping[k].first);
+    markers += connection.parameter_marker(k);
   }
-  return "INSERT INTO " + quote_identifier(db_type, table_name) + " (" + columns + ") VALUES (" + markers + ")";
+  return "INSERT INTO " + quote_identifier(kind, table_name) + " (" + columns + ") VALUES (" + markers + ")";
 }
 
-bool import_rows(Connection& connection, const std::string& db_type, const std::string& table_name,
-                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none,
-                 Messages& messages, const SecretMask& mask) {
+bool import_rows(Connection& connection, DatabaseKind kind, const std::string& table_name,
+                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
+                 const SecretMask& mask) {
   bool committed = false;
   try {
     if (!file_data) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
     ImportTally tally(mask);
     connection.begin();
-    connection.insert_rows(build_insert_sql(db_type, table_name, field_mapping), field_mapping.size(),
+    connection.insert_rows(build_insert_sql(connection, kind, table_name, field_mapping), field_mapping.size(),
                            MappedValues(*file_data, field_mapping, empty_as_none), tally);
     connection.commit();
     committed = true;
     connection.close();
-    messages.show_info("Resultado da Importação", tally.summary(db_type));
+    messages.show_info("Resultado da Importação", tally.summary(kind));
     return true;
   } catch (const std::exception& e) {
     messages.show_error("Erro ao importar dados: " + shown_message(mask, e.what()));

@@ -5,6 +5,7 @@
 
 #include "common/Messages.h"
 #include "common/Rows.h"
+#include "db/DatabaseKind.h"
 #include "db/FieldMapping.h"
 #include "db/SecretMask.h"
 
@@ -15,15 +16,15 @@ inline constexpr size_t kListedErrorLines = 10;
 // PostgreSQL quotes a whole value it cannot convert, and a box of 10 MB took 98 s to appear here.
 inline constexpr size_t kMaxMessageChars = 1000;
 
-// INSERT INTO table (columns...) VALUES (parameters...), names quoted for the kind, parameters untyped:
-// $1, $2... for PostgreSQL, ? elsewhere.
-std::string build_insert_sql(const std::string& db_type, const std::string& table_name,
+// INSERT INTO table (columns...) VALUES (parameters...), names quoted for the kind, parameters untyped and
+// written in the connection's own marker.
+std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
                              const FieldMapping& field_mapping);
 
 // Shows the summary "Resultado da Importação" and returns true, or shows "Erro ao importar dados: {e}" and
 // returns false when anything outside a row fails; then nothing is committed unless the commit itself
 // succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
 // error lines pass through `mask`.
-bool import_rows(Connection& connection, const std::string& db_type, const std::string& table_name,
+bool import_rows(Connection& connection, DatabaseKind kind, const std::string& table_name,
                  const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
                  const SecretMask& mask = SecretMask());

@@ -18,20 +18,16 @@ bool iequals(std::string_view a, std::string_view b) {
 
 bool names_password(std::string_view option) { return iequals(option, "password") || iequals(option, "pwd"); }
 
-// Every byte outside the URL's unreserved set as %XX, the way a user encodes a password for the text.
-std::string percent_encoded(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
+// A file path holds no password; every other kind's text is a URL or the part of one after its scheme.
+bool may_hold_password(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::kSqlite: return false;
+    case DatabaseKind::kPostgres:
+    case DatabaseKind::kMysql:
+    case DatabaseKind::kSqlServer:
+    case DatabaseKind::kOracle: return true;
   }
-  return out;
+  return true;
 }
 
 std::string_view after_scheme(std::string_view text) {
@@ -83,8 +79,8 @@ void replace_all(std::string& text, std::string_view secret) {
 
 }  // namespace
 
-SecretMask::SecretMask(std::string_view db_type, std::string_view connection_text) {
-  if (db_type == "SQLite") return;
+SecretMask::SecretMask(std::optional<DatabaseKind> kind, std::string_view connection_text) {
+  if (kind && !may_hold_password(*kind)) return;
   const std::string_view rest = after_scheme(connection_text);
   const std::optional<DatabaseUrl> url = parsed(connection_text);
   if (url) {
@@ -108,7 +104,7 @@ void SecretMask::add(std::string secret) {
 
 void SecretMask::add_forms(std::string_view password) {
   add(std::string(password));
-  add(percent_encoded(password));
+  add(percent_encode(password));
   add(odbc_value(password));
 }
 

@@ -1,19 +1,22 @@
 #pragma once
 // Hides the password of one connection text in the client texts that go into a box: every occurrence
 // becomes "****". A plain value made from the connection text; it owns copies of the texts it hides.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/DatabaseKind.h"
 
 class SecretMask {
  public:
   // Masks nothing.
   SecretMask() = default;
   // The password of a server connection text (a URL tail or a whole URL): in the user part and in
-  // ?password= and ?pwd= options. An SQLite path holds none; an empty db_type stands for a kind not known,
-  // whose text is searched like a server's. A text that is no valid URL is still searched
-  // for its user part, by the last '@'.
-  SecretMask(std::string_view db_type, std::string_view connection_text);
+  // ?password= and ?pwd= options. An SQLite path holds none; a kind not known (nullopt) has its text
+  // searched like a server's. A text that is no valid URL is still searched for its user part, by the
+  // last '@'.
+  SecretMask(std::optional<DatabaseKind> kind, std::string_view connection_text);
 
   // The message with each form of the password replaced: as written, percent-decoded, percent-encoded
   // and as an ODBC value; where the written password holds '?', '&' or '=', which end a URL part, each

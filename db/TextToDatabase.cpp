@@ -20,7 +20,8 @@ std::unique_ptr<Connection> TextToDatabase::get_connection() {
   try {
     return open_database(db_type, db_connection);
   } catch (const std::exception& e) {
-    messages_.show_error("Erro ao conectar no banco " + db_type + ": " + SecretMask(db_type, db_connection).mask(e.what()));
+    messages_.show_error("Erro ao conectar no banco " + std::string(display_name(db_type)) + ": " +
+                         SecretMask(db_type, db_connection).mask(e.what()));
     return nullptr;
   }
 }

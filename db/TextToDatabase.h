@@ -6,6 +6,7 @@
 
 #include "common/Messages.h"
 #include "common/Rows.h"
+#include "db/DatabaseKind.h"
 #include "db/FieldMapping.h"
 
 class Connection;
@@ -25,7 +26,7 @@ class TextToDatabase {
                    bool empty_as_none);
 
   const std::string db_connection;
-  const std::string db_type;
+  const DatabaseKind db_type;
 
  private:
   Messages& messages_;

@@ -27,6 +27,9 @@ class Connection {
   // Runs a statement that returns no rows.
   virtual void execute(const std::string& sql) = 0;
   virtual std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) = 0;
+  // How the statements of this client write parameter `index` (from 0): "$1", "$2"... for libpq, "?" for
+  // the others.
+  virtual std::string parameter_marker(size_t index) const = 0;
 
   virtual void begin() = 0;
   // Throws DatabaseError when the server did not commit, including a commit that the server answered

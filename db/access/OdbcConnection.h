@@ -22,6 +22,7 @@ class OdbcConnection : public RowByRowConnection {
   std::vector<TextRow> query(const std::string& sql, std::span<const Value> params = {}) override;
   void execute(const std::string& sql) override;
   std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
+  std::string parameter_marker(size_t) const override { return "?"; }
   // In the server's form (OdbcTransaction).
   void begin() override;
   void commit() override;

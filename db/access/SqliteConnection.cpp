@@ -136,7 +136,7 @@ TableStructure SqliteConnection::read_structure() {
     const std::string name = table.at(0).value_or("");
     std::vector<Column> columns;
     // table_info gives: cid, name, type, notnull, dflt_value, pk
-    for (const TextRow& column : query("PRAGMA table_info(" + quote_identifier("SQLite", name) + ")"))
+    for (const TextRow& column : query("PRAGMA table_info(" + quote_identifier(DatabaseKind::kSqlite, name) + ")"))
       columns.push_back({column.at(1).value_or(""), column.at(2).value_or("")});
     structure.add_table(name, std::move(columns));
   }

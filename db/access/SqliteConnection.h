@@ -23,6 +23,7 @@ class SqliteConnection : public RowByRowConnection {
   std::vector<TextRow> query(const std::string& sql, std::span<const Value> params = {}) override;
   void execute(const std::string& sql) override;
   std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
+  std::string parameter_marker(size_t) const override { return "?"; }
   void begin() override;
   void commit() override;
   void rollback() override;

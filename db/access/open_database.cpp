@@ -9,14 +9,6 @@
 
 namespace {
 
-// The scheme of a kind whose connection text is the part of a URL after its "scheme://".
-std::string scheme_of(std::string_view db_type) {
-  if (db_type == "PostgreSQL") return "postgresql://";
-  if (db_type == "MySQL") return "mysql://";
-  if (db_type == "SQL Server") return "mssql+odbc://";
-  throw DatabaseError("tipo de banco de dados desconhecido: \"" + std::string(db_type) + "\"");
-}
-
 // A complete URL of one of our schemes, opened with the client its scheme names.
 std::unique_ptr<Connection> open_url(const std::string& text) {
   const DatabaseUrl url = DatabaseUrl::parse(text);
@@ -34,11 +26,21 @@ std::unique_ptr<Connection> open_url(const std::string& text) {
                       "://\" (use postgresql://, mysql://, mssql+odbc://, oracle+odbc:// ou sqlite:///)");
 }
 
+// A connection text that is the part of a URL after "scheme://", unless it already starts with a scheme.
+std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::string& text) {
+  if (starts_with_scheme(text)) return open_url(text);
+  return open_url(std::string(scheme) + text);
+}
+
 }  // namespace
 
-std::unique_ptr<Connection> open_database(std::string_view db_type, const std::string& connection_text) {
-  if (db_type == "SQLite") return std::make_unique<SqliteConnection>(connection_text);
-  if (db_type == "Oracle") return open_url(connection_text);
-  if (starts_with_scheme(connection_text)) return open_url(connection_text);
-  return open_url(scheme_of(db_type) + connection_text);
+std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text) {
+  switch (kind) {
+    case DatabaseKind::kSqlite: return std::make_unique<SqliteConnection>(connection_text);
+    case DatabaseKind::kPostgres: return open_url_tail("postgresql://", connection_text);
+    case DatabaseKind::kMysql: return open_url_tail("mysql://", connection_text);
+    case DatabaseKind::kSqlServer: return open_url_tail("mssql+odbc://", connection_text);
+    case DatabaseKind::kOracle: return open_url(connection_text);
+  }
+  throw DatabaseError("tipo de banco de dados desconhecido");
 }

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "db/DatabaseKind.h"
 #include "db/access/Connection.h"
 
-// "SQLite": the text is a file path. "PostgreSQL", "MySQL", "SQL Server": the text follows the kind's
-// scheme (postgresql://, mysql://, mssql+odbc://) unless it already starts with a scheme. "Oracle": the
-// text is a complete URL of one of our schemes. Throws DatabaseError with the client's message.
-std::unique_ptr<Connection> open_database(std::string_view db_type, const std::string& connection_text);
+// SQLite: the text is a file path. PostgreSQL, MySQL, SQL Server: the text follows the kind's scheme
+// (postgresql://, mysql://, mssql+odbc://) unless it already starts with a scheme. Oracle: the text is a
+// complete URL of one of our schemes. Throws DatabaseError with the client's message.
+std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text);

@@ -71,7 +71,7 @@ class ConnectTest : public QObject {
     QCOMPARE(status_colour(w), QColor("green"));
     QCOMPARE(combo_items(w.table_combo), QStringList{"clientes"});
     QCOMPARE(w.db_connection, std::optional<std::string>(path));
-    QCOMPARE(w.db_type, std::optional<std::string>("SQLite"));
+    QCOMPARE(w.db_type, std::optional<DatabaseKind>(DatabaseKind::kSqlite));
     QCOMPARE(w.tables.size(), size_t{1});
     QCOMPARE(w.table_var(), QString());
     QCOMPARE(w.current_table, std::string());

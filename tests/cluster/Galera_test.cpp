@@ -50,17 +50,19 @@ class GaleraDatabase {
     address.database = name_;
     return "mysql://" + address.url_tail() + "?connect_timeout=10&read_timeout=60&write_timeout=60";
   }
-  void execute(const std::string& sql) const { open_database("MySQL", text(1))->execute(sql); }
+  void execute(const std::string& sql) const { open_database(DatabaseKind::kMysql, text(1))->execute(sql); }
 
   // The answer of `sql` on node n once the node has applied everything committed before the read.
   std::vector<TextRow> query_on(int node, const std::string& sql) const {
-    const auto connection = open_database("MySQL", text(node));
+    const auto connection = open_database(DatabaseKind::kMysql, text(node));
     connection->execute("SET SESSION wsrep_sync_wait = 1");
     return connection->query(sql);
   }
 
  private:
-  static std::unique_ptr<Connection> admin() { return open_database("MySQL", "mysql://" + galera_node(1).url_tail()); }
+  static std::unique_ptr<Connection> admin() {
+    return open_database(DatabaseKind::kMysql, "mysql://" + galera_node(1).url_tail());
+  }
 
   std::string name_;
 };
@@ -97,7 +99,7 @@ TEST(GaleraImport, HundredThousandRowsThroughNodeOneAreOnEveryNodeAsTheSummaryCo
   database.execute(kTable);
   RecordingMessages messages;
   DatabaseInspector inspector(database.text(1), messages);
-  ASSERT_EQ(inspector.db_type, "MySQL");
+  ASSERT_EQ(display_name(inspector.db_type), "MySQL");
   EXPECT_EQ(entries(inspector.get_table_structure()),
             (std::vector<TableStructure::Entry>{{"t", {{"id", "int(11)"}, {"nome", "varchar(40)"}}}}));
 
@@ -129,7 +131,7 @@ TEST(GaleraImport, RowsThatFailAloneAreListedAsOnOneServerAndTheOthersAreOnEvery
   } targets[] = {{"one MariaDB server", "mysql://" + single.tail()}, {"Galera node 1", cluster.text(1)}};
   for (const Target& target : targets) {
     SCOPED_TRACE(target.name);
-    open_database("MySQL", target.text)->execute(table);
+    open_database(DatabaseKind::kMysql, target.text)->execute(table);
     RecordingMessages messages;
     TextToDatabase importer(target.text, messages);
     EXPECT_TRUE(importer.insert_data("t", kMapping, &rows, true));
@@ -187,14 +189,14 @@ TEST_P(GaleraRefusedCommit, ShowsTheImportBoxCountsNothingAndLeavesNothingOnAnyN
   if (c.row_limit) limit.emplace(database, c.row_limit);
   const Rows rows = customer_rows(1000);
   const auto conflicting_write = [&] {
-    open_database("MySQL", database.text(2))->execute("INSERT INTO t VALUES (1, 'nó 2')");
+    open_database(DatabaseKind::kMysql, database.text(2))->execute("INSERT INTO t VALUES (1, 'nó 2')");
   };
 
   RecordingMessages messages;
-  WatchedConnection connection(open_database("MySQL", database.text(1)), 500,
+  WatchedConnection connection(open_database(DatabaseKind::kMysql, database.text(1)), 500,
                                c.conflict == Conflict::kAtRow500 ? conflicting_write : std::function<void()>());
   if (c.conflict == Conflict::kBeforeCommit) connection.before_commit = conflicting_write;
-  EXPECT_FALSE(import_rows(connection, "MySQL", "t", kMapping, &rows, true, messages));
+  EXPECT_FALSE(import_rows(connection, DatabaseKind::kMysql, "t", kMapping, &rows, true, messages));
   expect_import_box(messages.boxes);
   if (!messages.boxes.empty()) {
     EXPECT_EQ(messages.boxes[0].text, c.box);
@@ -258,7 +260,7 @@ class GaleraNode {
  private:
   bool synced() const {
     try {
-      const auto rows = open_database("MySQL", "mysql://" + galera_node(n_).url_tail())
+      const auto rows = open_database(DatabaseKind::kMysql, "mysql://" + galera_node(n_).url_tail())
                             ->query("SELECT GROUP_CONCAT(VARIABLE_VALUE ORDER BY VARIABLE_NAME) "
                                     "FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN "
                                     "('wsrep_cluster_size', 'wsrep_local_state_comment')");
@@ -284,8 +286,8 @@ TEST(GaleraNodeStopped, MidImportShowsOneBoxLeavesNothingAndTheNextImportThrough
   const std::string count = "SELECT COUNT(*) FROM t";
 
   RecordingMessages messages;
-  WatchedConnection connection(open_database("MySQL", database.text(3)), 2500, [&] { node_3.kill(); });
-  EXPECT_FALSE(import_rows(connection, "MySQL", "t", kMapping, &rows, true, messages));
+  WatchedConnection connection(open_database(DatabaseKind::kMysql, database.text(3)), 2500, [&] { node_3.kill(); });
+  EXPECT_FALSE(import_rows(connection, DatabaseKind::kMysql, "t", kMapping, &rows, true, messages));
   expect_import_box(messages.boxes);
   EXPECT_GE(connection.closes, 1);
   for (int node = 1; node <= 2; ++node)

@@ -23,7 +23,9 @@ class Scratch {
 
 class SqliteScratch : public Scratch {
  public:
-  std::unique_ptr<Connection> connect() const override { return open_database("SQLite", (dir_ / "t.db").string()); }
+  std::unique_ptr<Connection> connect() const override {
+    return open_database(DatabaseKind::kSqlite, (dir_ / "t.db").string());
+  }
 
  private:
   TempDir dir_;
@@ -31,7 +33,9 @@ class SqliteScratch : public Scratch {
 
 class PostgresScratch : public Scratch {
  public:
-  std::unique_ptr<Connection> connect() const override { return open_database("PostgreSQL", schema_.tail()); }
+  std::unique_ptr<Connection> connect() const override {
+    return open_database(DatabaseKind::kPostgres, schema_.tail());
+  }
   std::string parameter(int i) const override { return "$" + std::to_string(i); }
 
  private:
@@ -40,7 +44,7 @@ class PostgresScratch : public Scratch {
 
 class MariaDbScratch : public Scratch {
  public:
-  std::unique_ptr<Connection> connect() const override { return open_database("MySQL", db_.tail()); }
+  std::unique_ptr<Connection> connect() const override { return open_database(DatabaseKind::kMysql, db_.tail()); }
 
  private:
   MariaDbDatabase db_;
@@ -50,7 +54,8 @@ class MariaDbScratch : public Scratch {
 class OdbcSqliteScratch : public Scratch {
  public:
   std::unique_ptr<Connection> connect() const override {
-    return open_database("SQL Server", "mssql_sqlite?Database=" + percent_encode((dir_ / "t.banco").string()));
+    return open_database(DatabaseKind::kSqlServer,
+                         "mssql_sqlite?Database=" + percent_encode((dir_ / "t.banco").string()));
   }
 
  private:
@@ -61,8 +66,8 @@ class OdbcPostgresScratch : public Scratch {
  public:
   std::unique_ptr<Connection> connect() const override {
     const ServerAddress s = postgres_server();
-    return open_database("SQL Server", percent_encode(s.user) + ":" + percent_encode(s.password) +
-                                           "@mssql_pg?" + schema_.odbc_option());
+    return open_database(DatabaseKind::kSqlServer, percent_encode(s.user) + ":" + percent_encode(s.password) +
+                                                       "@mssql_pg?" + schema_.odbc_option());
   }
 
  private:
@@ -73,8 +78,9 @@ class OdbcMariaDbScratch : public Scratch {
  public:
   std::unique_ptr<Connection> connect() const override {
     const ServerAddress s = mariadb_server();
-    return open_database("SQL Server", "mssql+odbc://" + percent_encode(s.user) + ":" + percent_encode(s.password) +
-                                           "@mmb_mysql?DATABASE=" + db_.name());
+    return open_database(DatabaseKind::kSqlServer, "mssql+odbc://" + percent_encode(s.user) + ":" +
+                                                       percent_encode(s.password) +
+                                                       "@mmb_mysql?DATABASE=" + db_.name());
   }
 
  private:
@@ -168,6 +174,14 @@ TEST_P(Clients, ClosedConnectionRefusesWork) {
   connection->close();
   connection->close();
   EXPECT_THROW(connection->query("SELECT 1"), DatabaseError);
+}
+
+// build_insert_sql writes the markers that the connection answers: they must be the ones its server takes.
+TEST_P(Clients, AnswersTheParameterMarkerOfItsClient) {
+  const auto connection = scratch_->connect();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(connection->parameter_marker(i - 1), p(i)) << i;
+  EXPECT_EQ(connection->query("SELECT " + connection->parameter_marker(0), std::vector<Value>{"x"}),
+            (std::vector<TextRow>{{"x"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,13 +293,13 @@ TEST(RowSavepoint, FollowsTheServerBehindEachClient) {
 TEST(MysqlClient, RefusesAnUnknownOptionAndAcceptsTheTimeouts) {
   const std::string tail = mariadb_server().url_tail();
   try {
-    open_database("MySQL", tail + "?sslmode=require");
+    open_database(DatabaseKind::kMysql, tail + "?sslmode=require");
     FAIL() << "no exception";
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), "opção de conexão MySQL desconhecida: \"sslmode\"");
   }
-  EXPECT_THROW(open_database("MySQL", tail + "?connect_timeout=dez"), DatabaseError);
-  EXPECT_EQ(open_database("MySQL", tail + "?connect_timeout=10&read_timeout=10")->query("SELECT 1"),
+  EXPECT_THROW(open_database(DatabaseKind::kMysql, tail + "?connect_timeout=dez"), DatabaseError);
+  EXPECT_EQ(open_database(DatabaseKind::kMysql, tail + "?connect_timeout=10&read_timeout=10")->query("SELECT 1"),
             (std::vector<TextRow>{{"1"}}));
 }
 
@@ -293,18 +307,19 @@ TEST(OpenDatabase, TextWithASchemeIsUsedAsItStands) {
   const std::string pg = "postgresql://" + postgres_server().url_tail();
   const std::string my = "mysql://" + mariadb_server().url_tail();
   // The kind's scheme is not put in front a second time; the text's own scheme names the client.
-  EXPECT_EQ(open_database("PostgreSQL", pg)->query("SELECT current_setting('server_version_num') IS NOT NULL"),
-            (std::vector<TextRow>{{"t"}}));
-  EXPECT_EQ(open_database("PostgreSQL", my)->query("SELECT @@version_comment IS NOT NULL"),
+  EXPECT_EQ(
+      open_database(DatabaseKind::kPostgres, pg)->query("SELECT current_setting('server_version_num') IS NOT NULL"),
+      (std::vector<TextRow>{{"t"}}));
+  EXPECT_EQ(open_database(DatabaseKind::kPostgres, my)->query("SELECT @@version_comment IS NOT NULL"),
             (std::vector<TextRow>{{"1"}}));
   try {
-    open_database("Oracle", "jdbc:oracle:thin:@h:1521/x");
+    open_database(DatabaseKind::kOracle, "jdbc:oracle:thin:@h:1521/x");
     FAIL() << "no exception";
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), "URL de banco de dados inválida: falta o esquema, como postgresql://");
   }
   try {
-    open_database("Oracle", "redis://h/0");
+    open_database(DatabaseKind::kOracle, "redis://h/0");
     FAIL() << "no exception";
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), "esquema de URL não suportado: \"redis://\" (use postgresql://, mysql://, "

@@ -20,7 +20,7 @@ class DetectionByRules : public testing::TestWithParam<KindCase> {};
 
 // None of these reaches a probe: a rule decides first.
 TEST_P(DetectionByRules, FirstRuleThatHoldsGivesTheKind) {
-  EXPECT_EQ(DatabaseDetector::detect_database_type(GetParam().text), GetParam().kind) << GetParam().text;
+  EXPECT_EQ(display_name(DatabaseDetector::detect_database_type(GetParam().text)), GetParam().kind) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,9 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Detection, UpperCaseSuffixIsNotTheSuffixRuleButAnExistingFileIsSQLite) {
   TempDir dir;
   write_file(dir / "base.DB", "");
-  EXPECT_EQ(DatabaseDetector::detect_database_type((dir / "base.DB").string()), "SQLite");
-  EXPECT_EQ(DatabaseDetector::auto_detect_by_connection((dir / "base.DB").string()), "SQLite");
-  EXPECT_EQ(DatabaseDetector::auto_detect_by_connection(dir.path().string()), "SQLite");  // a folder too
+  EXPECT_EQ(display_name(DatabaseDetector::detect_database_type((dir / "base.DB").string())), "SQLite");
+  EXPECT_EQ(display_name(DatabaseDetector::auto_detect_by_connection((dir / "base.DB").string())), "SQLite");
+  EXPECT_EQ(display_name(DatabaseDetector::auto_detect_by_connection(dir.path().string())), "SQLite");  // a folder too
 }
 
 // Keyword-free texts pointed at each server, run in a scratch working folder: no probe may leave a file.
@@ -60,18 +60,18 @@ TEST(Detection, ProbesFindPostgreSqlThenMySqlElseSQLite) {
   const std::string pg_text = pg.url_tail();
   const std::string my_text = my.url_tail();
   const std::string closed = my.user + ":x@127.0.0.1:" + closed_port() + "/vendas.DB";
-  ASSERT_EQ(DatabaseDetector::detect_database_type("ignored.db"), "SQLite");
+  ASSERT_EQ(display_name(DatabaseDetector::detect_database_type("ignored.db")), "SQLite");
 
-  EXPECT_EQ(DatabaseDetector::detect_database_type(pg_text), "PostgreSQL") << pg_text;
-  EXPECT_EQ(DatabaseDetector::detect_database_type(my_text), "MySQL") << my_text;
-  EXPECT_EQ(DatabaseDetector::detect_database_type(closed), "SQLite") << closed;
+  EXPECT_EQ(display_name(DatabaseDetector::detect_database_type(pg_text)), "PostgreSQL") << pg_text;
+  EXPECT_EQ(display_name(DatabaseDetector::detect_database_type(my_text)), "MySQL") << my_text;
+  EXPECT_EQ(display_name(DatabaseDetector::detect_database_type(closed)), "SQLite") << closed;
   // A refused login is a failed probe like any other. (Against the MariaDB server: a MySQL probe sent to a
   // PostgreSQL port waits for the greeting until the server's authentication_timeout, 60 s by default.)
   ServerAddress bad = my;
   bad.password = "errada";
-  EXPECT_EQ(DatabaseDetector::detect_database_type(bad.url_tail()), "SQLite");
+  EXPECT_EQ(display_name(DatabaseDetector::detect_database_type(bad.url_tail())), "SQLite");
   // A text that no address parser accepts fails both probes quietly.
-  EXPECT_EQ(DatabaseDetector::detect_database_type("u:p@h:porta/x"), "SQLite");
+  EXPECT_EQ(display_name(DatabaseDetector::detect_database_type("u:p@h:porta/x")), "SQLite");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

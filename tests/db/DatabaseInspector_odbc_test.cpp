@@ -18,7 +18,7 @@ Entries entries(const TableStructure& structure) { return {structure.begin(), st
 std::string credentials(const ServerAddress& s) { return percent_encode(s.user) + ":" + percent_encode(s.password); }
 
 struct Reading {
-  std::string db_type;
+  DatabaseKind db_type;
   Entries tables;
   std::vector<RecordedBox> boxes;
 };
@@ -58,7 +58,7 @@ TEST(OdbcStructure, SqlServerKindThroughTheSqliteDriver) {
     CREATE TABLE b (x INTEGER);
     CREATE VIEW visão AS SELECT 1 AS um;)");
   const Reading reading = read("mssql_sqlite?Database=" + percent_encode(file.string()));
-  EXPECT_EQ(reading.db_type, "SQL Server");
+  EXPECT_EQ(display_name(reading.db_type), "SQL Server");
   // The SQLite driver reports the declared type as the type name; like the engine's own catalog it lists
   // sqlite_sequence, whose columns have no declared type.
   const Entries expected = {
@@ -75,7 +75,7 @@ TEST(OdbcStructure, SqlServerKindThroughPsqlOdbcReadsTheDefaultSchemaOnly) {
   PgSchema schema, other;
   make_postgres_tables(schema, other);
   const Reading reading = read(credentials(postgres_server()) + "@mssql_pg?" + schema.odbc_option());
-  EXPECT_EQ(reading.db_type, "SQL Server");
+  EXPECT_EQ(display_name(reading.db_type), "SQL Server");
   EXPECT_EQ(reading.tables, kPostgresThroughOdbc);
   EXPECT_TRUE(reading.boxes.empty());
 }
@@ -85,12 +85,12 @@ TEST(OdbcStructure, OracleKindThroughADsnIsReadByTheGenericReader) {
   make_postgres_tables(schema, other);
   const std::string tail = credentials(postgres_server()) + "@mmb_pg?" + schema.odbc_option();
   const Reading oracle = read("oracle://" + tail);
-  EXPECT_EQ(oracle.db_type, "Oracle");
+  EXPECT_EQ(display_name(oracle.db_type), "Oracle");
   EXPECT_EQ(oracle.tables, kPostgresThroughOdbc);
   EXPECT_TRUE(oracle.boxes.empty());
   // oracle+odbc:// holds "odbc", so its kind is "SQL Server"; the text is still opened by its own scheme.
   const Reading oracle_odbc = read("oracle+odbc://" + tail);
-  EXPECT_EQ(oracle_odbc.db_type, "SQL Server");
+  EXPECT_EQ(display_name(oracle_odbc.db_type), "SQL Server");
   EXPECT_EQ(oracle_odbc.tables, kPostgresThroughOdbc);
 }
 
@@ -102,7 +102,7 @@ TEST(OdbcStructure, DriverFormOfTheAddressConnectsWithoutADsn) {
   // kind is "PostgreSQL", and the text's own scheme sends it through ODBC.
   const Reading reading = read("mssql+odbc://" + credentials(s) + "@" + s.host + "/" + s.database +
                                "?driver=PostgreSQL+Unicode&Port=" + s.port + "&" + schema.odbc_option());
-  EXPECT_EQ(reading.db_type, "PostgreSQL");
+  EXPECT_EQ(display_name(reading.db_type), "PostgreSQL");
   EXPECT_EQ(reading.tables, kPostgresThroughOdbc);
   EXPECT_TRUE(reading.boxes.empty());
 }
@@ -113,7 +113,7 @@ TEST(OdbcStructure, MariaDbDriverListsTheCurrentCatalogOnly) {
   db.execute("CREATE VIEW visão AS SELECT 1 AS um");
   other.execute("CREATE TABLE fora (a INTEGER)");
   const Reading reading = read("mssql+odbc://" + credentials(mariadb_server()) + "@mmb_mysql?DATABASE=" + db.name());
-  EXPECT_EQ(reading.db_type, "MySQL");
+  EXPECT_EQ(display_name(reading.db_type), "MySQL");
   const Entries expected = {
       {"Zé \"aspas\" e espaço", {{"id", "INT"}, {"nome completo", "VARCHAR(50)"}, {"preço", "DECIMAL(10,2)"}}}};
   EXPECT_EQ(reading.tables, expected);
@@ -135,15 +135,15 @@ TEST(OdbcConnect, PasswordWithOdbcSeparatorsLogsIn) {
       }
     }
   } drop{user};
-  const auto connection = open_database("SQL Server", percent_encode(user) + ":" + percent_encode(password) + "@" +
-                                                          s.host + "/information_schema?driver=MariaDB+Unicode&PORT=" +
-                                                          s.port);
+  const auto connection =
+      open_database(DatabaseKind::kSqlServer, percent_encode(user) + ":" + percent_encode(password) + "@" + s.host +
+                                                  "/information_schema?driver=MariaDB+Unicode&PORT=" + s.port);
   EXPECT_EQ(connection->query("SELECT CURRENT_USER()"), (std::vector<TextRow>{{user + "@127.0.0.1"}}));
 }
 
 TEST(OdbcStructure, FailuresShowTheDriverManagerMessageExceptOnTheGenericPath) {
   const Reading missing_dsn = read("u:p@mssql_nao_existe");
-  EXPECT_EQ(missing_dsn.db_type, "SQL Server");
+  EXPECT_EQ(display_name(missing_dsn.db_type), "SQL Server");
   EXPECT_TRUE(missing_dsn.tables.empty());
   EXPECT_EQ(missing_dsn.boxes,
             (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: [unixODBC][Driver Manager]Data "
@@ -162,7 +162,7 @@ TEST(OdbcStructure, FailuresShowTheDriverManagerMessageExceptOnTheGenericPath) {
 
   for (const char* text : {"oracle://u:p@127.0.0.1:1521/orcl", "oracle://u:p@dsn_inexistente", "oracle://"}) {
     const Reading oracle = read(text);
-    EXPECT_EQ(oracle.db_type, "Oracle") << text;
+    EXPECT_EQ(display_name(oracle.db_type), "Oracle") << text;
     EXPECT_TRUE(oracle.tables.empty()) << text;
     EXPECT_TRUE(oracle.boxes.empty()) << text;
   }

@@ -28,7 +28,7 @@ TEST(PostgresStructure, ListsBaseTablesOfTheDefaultSchemaOnly) {
 
   RecordingMessages messages;
   DatabaseInspector inspector("postgresql://" + schema.tail(), messages);
-  EXPECT_EQ(inspector.db_type, "PostgreSQL");
+  EXPECT_EQ(display_name(inspector.db_type), "PostgreSQL");
   // Tables by the byte order of their names, columns by position.
   const Entries expected = {
       {"Agenda", {{"x", "character(2)"}}},
@@ -48,7 +48,7 @@ TEST(PostgresStructure, TablesOnlyOutsideTheDefaultSchemaGiveAnEmptyStructure) {
   RecordingMessages messages;
   // Keyword-free: found by the probe.
   DatabaseInspector inspector(schema.tail(), messages);
-  EXPECT_EQ(inspector.db_type, "PostgreSQL");
+  EXPECT_EQ(display_name(inspector.db_type), "PostgreSQL");
   EXPECT_TRUE(inspector.get_table_structure().empty());
   EXPECT_TRUE(messages.boxes.empty());
 }
@@ -63,7 +63,7 @@ TEST(MariaDbStructure, ListsBaseTablesOfTheDatabaseWithColumnTypes) {
 
   RecordingMessages messages;
   DatabaseInspector inspector("mysql://" + db.tail(), messages);
-  EXPECT_EQ(inspector.db_type, "MySQL");
+  EXPECT_EQ(display_name(inspector.db_type), "MySQL");
   const Entries expected = {
       {"Agenda", {{"x", "char(2)"}}},
       {"Zé \"aspas\" `crase` e espaço",
@@ -79,7 +79,7 @@ TEST(MariaDbStructure, KeywordFreeTextIsFoundByTheProbeAndRead) {
   db.execute("CREATE TABLE t (a INTEGER)");
   RecordingMessages messages;
   DatabaseInspector inspector(db.tail(), messages);
-  EXPECT_EQ(inspector.db_type, "MySQL");
+  EXPECT_EQ(display_name(inspector.db_type), "MySQL");
   EXPECT_EQ(entries(inspector.get_table_structure()), (Entries{{"t", {{"a", "int(11)"}}}}));
   EXPECT_TRUE(messages.boxes.empty());
 }
@@ -109,7 +109,7 @@ TEST(ServerStructure, RefusedLoginShowsTheClientMessage) {
   for (const Case& c : cases) {
     RecordingMessages messages;
     DatabaseInspector inspector(c.text, messages);
-    EXPECT_EQ(inspector.db_type, c.kind);
+    EXPECT_EQ(display_name(inspector.db_type), c.kind);
     EXPECT_TRUE(inspector.get_table_structure().empty());
     const std::vector<RecordedBox> expected = {{"Erro", "Erro ao acessar o banco de dados: " + c.message}};
     EXPECT_EQ(messages.boxes, expected) << c.text;

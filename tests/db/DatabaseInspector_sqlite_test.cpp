@@ -31,7 +31,7 @@ TEST(SqliteStructure, ReadsTablesInCatalogOrderWithQuotedNamesAndDeclaredTypes) 
   )");
   RecordingMessages messages;
   DatabaseInspector inspector(file.string(), messages);
-  EXPECT_EQ(inspector.db_type, "SQLite");
+  EXPECT_EQ(display_name(inspector.db_type), "SQLite");
   const TableStructure structure = inspector.get_table_structure();
   const std::vector<std::pair<std::string, Columns>> expected = {
       {"clientes \"vip\" ção",
@@ -69,11 +69,11 @@ TEST(SqliteStructure, BareWordThatNoProbeReachesBecomesANewFile) {
   ScopedWorkingDir cwd(dir.path());
   RecordingMessages messages;
   DatabaseInspector first("vendas", messages);
-  EXPECT_EQ(first.db_type, "SQLite");
+  EXPECT_EQ(display_name(first.db_type), "SQLite");
   EXPECT_FALSE(std::filesystem::exists(dir / "vendas"));
   EXPECT_TRUE(first.get_table_structure().empty());
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "vendas"));
-  EXPECT_EQ(DatabaseDetector::auto_detect_by_connection("vendas"), "SQLite");
+  EXPECT_EQ(display_name(DatabaseDetector::auto_detect_by_connection("vendas")), "SQLite");
   EXPECT_TRUE(messages.boxes.empty());
 }
 
@@ -94,7 +94,7 @@ TEST_P(SqliteStructureFailure, ShowsTheEngineMessageAndReturnsEmpty) {
                                "que o SQLite leia um cabeçalho inteiro e o recuse.\n");
   RecordingMessages messages;
   DatabaseInspector inspector((dir / GetParam().path).string(), messages);
-  EXPECT_EQ(inspector.db_type, "SQLite");
+  EXPECT_EQ(display_name(inspector.db_type), "SQLite");
   EXPECT_TRUE(inspector.get_table_structure().empty());
   EXPECT_TRUE(inspector.tables().empty());
   const std::vector<RecordedBox> expected = {
@@ -116,12 +116,12 @@ TEST(SqliteStructure, SqliteUrlOfTheOracleKindIsReadSilentlyByTheGenericReader) 
   run_sql(file, "CREATE TABLE t (a VARCHAR(5))");
   RecordingMessages messages;
   DatabaseInspector inspector("sqlite:///" + file.string(), messages);
-  EXPECT_EQ(inspector.db_type, "Oracle");
+  EXPECT_EQ(display_name(inspector.db_type), "Oracle");
   const std::vector<std::pair<std::string, Columns>> expected = {{"t", {{"a", "VARCHAR(5)"}}}};
   EXPECT_EQ(entries(inspector.get_table_structure()), expected);
 
   DatabaseInspector failing("sqlite:///" + (dir / "oracle" / "falta" / "base").string(), messages);
-  EXPECT_EQ(failing.db_type, "Oracle");
+  EXPECT_EQ(display_name(failing.db_type), "Oracle");
   EXPECT_TRUE(failing.get_table_structure().empty());
   EXPECT_TRUE(messages.boxes.empty());
 }

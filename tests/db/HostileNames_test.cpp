@@ -15,6 +15,7 @@
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"
+#include "tests/support/DatabaseKindPrinter.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {
@@ -59,9 +60,9 @@ std::vector<HostileColumn> for_the_narrow_sqlite_driver(std::vector<HostileColum
 class HostileNames : public ::testing::Test {
  protected:
   // Creates the table, reads the structure as the window would, imports one row and reads it back.
-  void check(const std::string& kind, const std::string& text, const std::string& ddl_kind, const std::string& table,
+  void check(DatabaseKind kind, const std::string& text, DatabaseKind ddl_kind, const std::string& table,
              const std::vector<HostileColumn>& made = kColumns) {
-    SCOPED_TRACE(kind + " " + text);
+    SCOPED_TRACE(std::string(display_name(kind)) + " " + text);
     std::string ddl = "CREATE TABLE " + quote_identifier(ddl_kind, table) + " (";
     std::string select = "SELECT ";
     for (size_t k = 0; k < made.size(); ++k) {
@@ -95,7 +96,8 @@ class HostileNames : public ::testing::Test {
     TextToDatabase importer(text, messages);
     EXPECT_TRUE(importer.insert_data(table, mapping, &rows, true));
     ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].text, "Importação concluída para " + kind + "!\n\nLinhas importadas com sucesso: 1");
+    EXPECT_EQ(messages.boxes[0].text,
+              "Importação concluída para " + std::string(display_name(kind)) + "!\n\nLinhas importadas com sucesso: 1");
     EXPECT_EQ(open_database(kind, text)->query(select + " FROM " + quote_identifier(ddl_kind, table)),
               (std::vector<TextRow>{stored}));
   }
@@ -103,22 +105,22 @@ class HostileNames : public ::testing::Test {
 
 TEST_F(HostileNames, SQLite) {
   TempDir dir;
-  check("SQLite", (dir / "nomes.db").string(), "SQLite", kTableName);
+  check(DatabaseKind::kSqlite, (dir / "nomes.db").string(), DatabaseKind::kSqlite, kTableName);
 }
 
 TEST_F(HostileNames, PostgreSQL) {
   PgSchema schema;
-  check("PostgreSQL", "postgresql://" + schema.tail(), "PostgreSQL", kTableName);
+  check(DatabaseKind::kPostgres, "postgresql://" + schema.tail(), DatabaseKind::kPostgres, kTableName);
 }
 
 TEST_F(HostileNames, MariaDB) {
   MariaDbDatabase database;
-  check("MySQL", "mysql://" + database.tail(), "MySQL", kTableName);
+  check(DatabaseKind::kMysql, "mysql://" + database.tail(), DatabaseKind::kMysql, kTableName);
 }
 
 // The SQL Server kind quotes with brackets, doubling ']'; here the SQLite driver stands for SQL Server.
 TEST_F(HostileNames, SqlServerKindThroughTheSqliteDriver) {
-  check("SQL Server", "mssql_sqlite", "SQLite", unique_name("T \"a\" 'b' `c` [d --\n"),
+  check(DatabaseKind::kSqlServer, "mssql_sqlite", DatabaseKind::kSqlite, unique_name("T \"a\" 'b' `c` [d --\n"),
         for_the_narrow_sqlite_driver(kColumns));
 }
 
@@ -127,12 +129,12 @@ TEST_F(HostileNames, SqlServerKindThroughTheSqliteDriver) {
 TEST_F(HostileNames, OdbcStructureReaderThroughUnicodeDrivers) {
   PgSchema schema;
   MariaDbDatabase database;
-  std::string pg_ddl = "CREATE TABLE " + quote_identifier("PostgreSQL", kTableName) + " (",
-              my_ddl = "CREATE TABLE " + quote_identifier("MySQL", kTableName) + " (";
+  std::string pg_ddl = "CREATE TABLE " + quote_identifier(DatabaseKind::kPostgres, kTableName) + " (",
+              my_ddl = "CREATE TABLE " + quote_identifier(DatabaseKind::kMysql, kTableName) + " (";
   std::vector<Column> expected;
   for (size_t k = 0; k < kColumns.size(); ++k) {
-    pg_ddl += (k ? ", " : "") + quote_identifier("PostgreSQL", kColumns[k].name) + " INTEGER";
-    my_ddl += (k ? ", " : "") + quote_identifier("MySQL", kColumns[k].name) + " INTEGER";
+    pg_ddl += (k ? ", " : "") + quote_identifier(DatabaseKind::kPostgres, kColumns[k].name) + " INTEGER";
+    my_ddl += (k ? ", " : "") + quote_identifier(DatabaseKind::kMysql, kColumns[k].name) + " INTEGER";
   }
   schema.execute(pg_ddl + ")");
   database.execute(my_ddl + ")");
@@ -140,10 +142,12 @@ TEST_F(HostileNames, OdbcStructureReaderThroughUnicodeDrivers) {
     return percent_encode(s.user) + ":" + percent_encode(s.password);
   };
   struct Case {
-    std::string text, kind;
+    std::string text;
+    DatabaseKind kind;
   } cases[] = {
-      {credentials(postgres_server()) + "@mssql_pg?" + schema.odbc_option(), "SQL Server"},
-      {"mssql+odbc://" + credentials(mariadb_server()) + "@mmb_mysql?DATABASE=" + database.name(), "MySQL"},
+      {credentials(postgres_server()) + "@mssql_pg?" + schema.odbc_option(), DatabaseKind::kSqlServer},
+      {"mssql+odbc://" + credentials(mariadb_server()) + "@mmb_mysql?DATABASE=" + database.name(),
+       DatabaseKind::kMysql},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -170,7 +174,7 @@ TEST(OdbcPassword, SeparatorsReachPsqlOdbcAsThePasswordOnly) {
   const ServerAddress s = postgres_server();
   const std::string socket = percent_encode(required_env("MMB_TEST_SERVERS_DIR") + "/pg/sock");
   const auto superuser = [&] {
-    return open_database("PostgreSQL", "postgresql://postgres@" + socket + ":" + s.port + "/" + s.database);
+    return open_database(DatabaseKind::kPostgres, "postgresql://postgres@" + socket + ":" + s.port + "/" + s.database);
   };
   const std::string role = unique_name("mmb_chave"), password = "a;b}c{d=e;UID=" + s.user + "}";
   superuser()->execute("CREATE ROLE " + role + " LOGIN PASSWORD 'a;b}c{d=e;UID=" + s.user + "}'");
@@ -188,7 +192,8 @@ TEST(OdbcPassword, SeparatorsReachPsqlOdbcAsThePasswordOnly) {
                                   "mssql+odbc://" + role + ":" + percent_encode(password) + "@" + s.host + "/" +
                                       s.database + "?driver=PostgreSQL+Unicode&Port=" + s.port}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(open_database("SQL Server", text)->query("SELECT current_user"), (std::vector<TextRow>{{role}}));
+    EXPECT_EQ(open_database(DatabaseKind::kSqlServer, text)->query("SELECT current_user"),
+              (std::vector<TextRow>{{role}}));
   }
 }
 

@@ -4,13 +4,17 @@
 
 TEST(Identifiers, QuotedPerKindWithTheClosingQuoteDoubled) {
   struct Case {
-    const char* kind;
+    DatabaseKind kind;
     const char* name;
     const char* expected;
   } cases[] = {
-      {"SQLite", "a\"b", "\"a\"\"b\""},          {"PostgreSQL", "nome do cliente", "\"nome do cliente\""},
-      {"Oracle", "x", "\"x\""},                  {"MySQL", "a`b\"c", "`a``b\"c`"},
-      {"SQL Server", "a]b[c", "[a]]b[c]"},       {"SQL Server", "]]", "[]]]]]"},
+      {DatabaseKind::kSqlite, "a\"b", "\"a\"\"b\""},
+      {DatabaseKind::kPostgres, "nome do cliente", "\"nome do cliente\""},
+      {DatabaseKind::kOracle, "x", "\"x\""},
+      {DatabaseKind::kMysql, "a`b\"c", "`a``b\"c`"},
+      {DatabaseKind::kSqlServer, "a]b[c", "[a]]b[c]"},
+      {DatabaseKind::kSqlServer, "]]", "[]]]]]"},
   };
-  for (const auto& c : cases) EXPECT_EQ(quote_identifier(c.kind, c.name), c.expected) << c.kind << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(quote_identifier(c.kind, c.name), c.expected) << display_name(c.kind) << " " << c.name;
 }

@@ -16,6 +16,7 @@
 #include "tests/db/ServerFixtures.h"
 #include "tests/db/WatchedConnection.h"
 #include "tests/support/CuttingProxy.h"
+#include "tests/support/DatabaseKindPrinter.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ThrowawayServer.h"
 
@@ -24,18 +25,18 @@ namespace {
 using Cells = std::vector<std::optional<std::string>>;
 
 struct ServerCase {
-  std::string kind;  // "PostgreSQL" or "MySQL"
+  DatabaseKind kind;  // PostgreSQL or MySQL
   ThrowawayServer::Kind server;
 };
 
-void PrintTo(const ServerCase& c, std::ostream* out) { *out << c.kind; }
+void PrintTo(const ServerCase& c, std::ostream* out) { *out << display_name(c.kind); }
 
 std::string case_name(const ::testing::TestParamInfo<ServerCase>& info) {
-  return info.param.kind == "MySQL" ? "MariaDB" : info.param.kind;
+  return info.param.kind == DatabaseKind::kMysql ? "MariaDB" : std::string(display_name(info.param.kind));
 }
 
-const ServerCase kServerCases[] = {{"PostgreSQL", ThrowawayServer::Kind::kPostgres},
-                                   {"MySQL", ThrowawayServer::Kind::kMariaDb}};
+const ServerCase kServerCases[] = {{DatabaseKind::kPostgres, ThrowawayServer::Kind::kPostgres},
+                                   {DatabaseKind::kMysql, ThrowawayServer::Kind::kMariaDb}};
 
 Rows numbered_rows(size_t count) {
   std::vector<Cells> cells;
@@ -43,7 +44,7 @@ Rows numbered_rows(size_t count) {
   return Rows::from_cells(cells);
 }
 
-size_t row_count(const std::string& kind, const std::string& text, const std::string& table) {
+size_t row_count(DatabaseKind kind, const std::string& text, const std::string& table) {
   const auto rows = open_database(kind, text)->query("SELECT COUNT(*) FROM " + table);
   return std::stoul(*rows.at(0).at(0));
 }
@@ -56,16 +57,15 @@ void expect_import_box(const std::vector<RecordedBox>& boxes) {
 }
 
 // A second import of the same rows through a new importer goes through whole.
-void expect_next_import_works(const std::string& text, const std::string& kind, const std::string& table,
-                              const Rows& rows) {
+void expect_next_import_works(const std::string& text, DatabaseKind kind, const std::string& table, const Rows& rows) {
   RecordingMessages messages;
   TextToDatabase importer(text, messages);
   ASSERT_EQ(importer.db_type, kind);
   EXPECT_TRUE(importer.insert_data(table, {{"a", 0}}, &rows, true));
-  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação",
-                                                       "Importação concluída para " + kind +
-                                                           "!\n\nLinhas importadas com sucesso: " +
-                                                           std::to_string(rows.size())}}));
+  EXPECT_EQ(messages.boxes,
+            (std::vector<RecordedBox>{{"Resultado da Importação",
+                                       "Importação concluída para " + std::string(display_name(kind)) +
+                                           "!\n\nLinhas importadas com sucesso: " + std::to_string(rows.size())}}));
   EXPECT_EQ(row_count(kind, text, table), rows.size());
 }
 
@@ -107,17 +107,19 @@ TEST(ConnectionCut, WhileTheCommitIsSentShowsTheBoxKeepsNothingAndTheNextImportW
   my_relayed.port = my_proxy.port();
   my_relayed.database = database.name();
   struct Case {
-    std::string kind, text, direct;
+    DatabaseKind kind;
+    std::string text, direct;
     const CuttingProxy& proxy;
   } cases[] = {
-      {"PostgreSQL", "postgresql://" + pg_relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name(),
+      {DatabaseKind::kPostgres,
+       "postgresql://" + pg_relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name(),
        "postgresql://" + schema.tail(), pg_proxy},
-      {"MySQL", "mysql://" + my_relayed.url_tail() + "?read_timeout=30&write_timeout=30",
+      {DatabaseKind::kMysql, "mysql://" + my_relayed.url_tail() + "?read_timeout=30&write_timeout=30",
        "mysql://" + database.tail(), my_proxy},
   };
   const Rows rows = numbered_rows(1500);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(display_name(c.kind));
     RecordingMessages messages;
     WatchedConnection connection(open_database(c.kind, c.text));
     EXPECT_FALSE(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages));
@@ -135,25 +137,26 @@ TEST(ServerLimits, TenMegabytesIntoVarcharFiveFailsItsOwnRow) {
   PgSchema schema;
   MariaDbDatabase database;
   struct Case {
-    std::string kind, text, message;
+    DatabaseKind kind;
+    std::string text, message;
     std::function<void(const std::string&)> execute;
   } cases[] = {
-      {"PostgreSQL", "postgresql://" + schema.tail(), "ERROR:  value too long for type character varying(5)",
+      {DatabaseKind::kPostgres, "postgresql://" + schema.tail(), "ERROR:  value too long for type character varying(5)",
        [&](const std::string& sql) { schema.execute(sql); }},
-      {"MySQL", "mysql://" + database.tail(), "Data too long for column 'v' at row 1",
+      {DatabaseKind::kMysql, "mysql://" + database.tail(), "Data too long for column 'v' at row 1",
        [&](const std::string& sql) { database.execute(sql); }},
   };
   const Rows rows = Rows::from_cells({{"2", "ok"}, {"3", std::string(10 * 1024 * 1024, 'x')}, {"4", "fim"}});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(display_name(c.kind));
     c.execute("CREATE TABLE t (linha INTEGER, v VARCHAR(5))");
     RecordingMessages messages;
     TextToDatabase importer(c.text, messages);
     EXPECT_TRUE(importer.insert_data("t", {{"linha", 0}, {"v", 1}}, &rows, true));
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0].text.substr(0, 4096),
-              "Importação concluída para " + c.kind + "!\n\nLinhas importadas com sucesso: 2\nLinhas com erro: 1\n"
-              "Linha 3: " + c.message);
+              "Importação concluída para " + std::string(display_name(c.kind)) +
+                  "!\n\nLinhas importadas com sucesso: 2\nLinhas com erro: 1\nLinha 3: " + c.message);
     EXPECT_EQ(open_database(c.kind, c.text)->query("SELECT linha, v FROM t ORDER BY linha"),
               (std::vector<TextRow>{{"2", "ok"}, {"4", "fim"}}));
   }
@@ -171,19 +174,21 @@ TEST(ServerLimits, AMessageThatQuotesTenMegabytesIsCutShort) {
   const std::string pg_quote = "ERROR:  invalid input syntax for type integer: \"";
   const std::string pg_line = pg_quote + value.substr(0, 2 + kMaxMessageChars - 1 - pg_quote.size()) + "…";
   struct Case {
-    std::string kind, text, line_start;
+    DatabaseKind kind;
+    std::string text, line_start;
     size_t max_line_bytes;
   } cases[] = {
-      {"PostgreSQL", "postgresql://" + schema.tail(), pg_line, pg_line.size()},
-      {"MySQL", "mysql://" + database.tail(), "Incorrect integer value: 'çxxx", 2 * kMaxMessageChars},
+      {DatabaseKind::kPostgres, "postgresql://" + schema.tail(), pg_line, pg_line.size()},
+      {DatabaseKind::kMysql, "mysql://" + database.tail(), "Incorrect integer value: 'çxxx", 2 * kMaxMessageChars},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(display_name(c.kind));
     RecordingMessages messages;
     TextToDatabase importer(c.text, messages);
     EXPECT_TRUE(importer.insert_data("t", {{"n", 0}}, &rows, true));
     ASSERT_EQ(messages.boxes.size(), 1u);
-    const std::string head = "Importação concluída para " + c.kind + "!\n\nLinhas importadas com sucesso: 1\n"
+    const std::string head = "Importação concluída para " + std::string(display_name(c.kind)) +
+                             "!\n\nLinhas importadas com sucesso: 1\n"
                              "Linhas com erro: 1\nLinha 3: ";
     const std::string& summary = messages.boxes[0].text;
     ASSERT_EQ(summary.rfind(head, 0), 0u) << summary.substr(0, 300);
@@ -202,12 +207,13 @@ TEST(ServerLimits, CellsThatAreNoUtf8FailTheirOwnRowsOnEveryKind) {
   MariaDbDatabase database;
   const std::string odbc_table = unique_name("utf8");
   struct Case {
-    std::string kind, text, table;
+    DatabaseKind kind;
+    std::string text, table;
   } cases[] = {
-      {"SQLite", (dir / "base.db").string(), "t"},
-      {"PostgreSQL", "postgresql://" + schema.tail(), "t"},
-      {"MySQL", "mysql://" + database.tail(), "t"},
-      {"SQL Server", "mssql_sqlite", odbc_table},
+      {DatabaseKind::kSqlite, (dir / "base.db").string(), "t"},
+      {DatabaseKind::kPostgres, "postgresql://" + schema.tail(), "t"},
+      {DatabaseKind::kMysql, "mysql://" + database.tail(), "t"},
+      {DatabaseKind::kSqlServer, "mssql_sqlite", odbc_table},
   };
   const Rows rows = Rows::from_cells({
       {"2", "ok"},
@@ -218,13 +224,14 @@ TEST(ServerLimits, CellsThatAreNoUtf8FailTheirOwnRowsOnEveryKind) {
       {"7", "fim"},
   });
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(display_name(c.kind));
     open_database(c.kind, c.text)->execute("CREATE TABLE " + c.table + " (linha INTEGER, v VARCHAR(5))");
     RecordingMessages messages;
     TextToDatabase importer(c.text, messages);
     ASSERT_EQ(importer.db_type, c.kind);
     EXPECT_TRUE(importer.insert_data(c.table, {{"linha", 0}, {"v", 1}}, &rows, true));
-    std::string expected = "Importação concluída para " + c.kind + "!\n\nLinhas importadas com sucesso: 2\n"
+    std::string expected = "Importação concluída para " + std::string(display_name(c.kind)) +
+                           "!\n\nLinhas importadas com sucesso: 2\n"
                            "Linhas com erro: 4";
     for (int n = 3; n <= 6; ++n)
       expected += "\nLinha " + std::to_string(n) + ": o valor para a coluna v não é um texto UTF-8 válido";

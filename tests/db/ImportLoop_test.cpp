@@ -35,6 +35,7 @@ class FakeConnection : public RowByRowConnection {
   std::optional<SavepointSql> savepoint;
   std::optional<std::string> prepare_error, begin_error, commit_error, close_error;
   bool savepoints_supported = true;
+  bool numbered_markers = false;  // parameters written $1, $2... as libpq takes them, else ?
 
   std::vector<Cells> committed;      // the table after the import
   std::vector<std::string> events;   // begin, prepare, commit, rollback, close and every execute(sql)
@@ -43,6 +44,9 @@ class FakeConnection : public RowByRowConnection {
   std::vector<Cells> executed;       // every row's values as bound, null kept
 
   std::vector<TextRow> query(const std::string&, std::span<const Value>) override { return {}; }
+  std::string parameter_marker(size_t index) const override {
+    return numbered_markers ? "$" + std::to_string(index + 1) : "?";
+  }
 
   void execute(const std::string& sql) override {
     events.push_back(sql);
@@ -185,7 +189,7 @@ std::vector<Cells> rows_without(size_t n, const std::set<std::string>& bad) {
 class ImportLoop : public ::testing::Test {
  protected:
   bool run(const Rows* rows, const FieldMapping& mapping = kTwoColumns, bool empty_as_none = true,
-           const std::string& db_type = "SQLite") {
+           DatabaseKind db_type = DatabaseKind::kSqlite) {
     return import_rows(connection, db_type, "t", mapping, rows, empty_as_none, messages);
   }
   RecordedBox only_box() const {
@@ -197,19 +201,25 @@ class ImportLoop : public ::testing::Test {
   RecordingMessages messages;
 };
 
-TEST(BuildInsertSql, QuotesNamesAndNumbersParametersPerKind) {
+TEST(BuildInsertSql, QuotesNamesPerKindAndWritesTheConnectionsMarkers) {
   const FieldMapping mapping{{"a\"b", 3}, {"c`d]", 0}};
   struct Case {
-    std::string db_type, sql;
+    DatabaseKind kind;
+    bool numbered_markers;
+    std::string sql;
   } cases[] = {
-      {"SQLite", R"(INSERT INTO "my ""t""" ("a""b", "c`d]") VALUES (?, ?))"},
-      {"PostgreSQL", R"(INSERT INTO "my ""t""" ("a""b", "c`d]") VALUES ($1, $2))"},
-      {"MySQL", R"(INSERT INTO `my "t"` (`a"b`, `c``d]`) VALUES (?, ?))"},
-      {"SQL Server", R"(INSERT INTO [my "t"] ([a"b], [c`d]]]) VALUES (?, ?))"},
-      {"Oracle", R"(INSERT INTO "my ""t""" ("a""b", "c`d]") VALUES (?, ?))"},
+      {DatabaseKind::kSqlite, false, R"(INSERT INTO "my ""t""" ("a""b", "c`d]") VALUES (?, ?))"},
+      {DatabaseKind::kPostgres, true, R"(INSERT INTO "my ""t""" ("a""b", "c`d]") VALUES ($1, $2))"},
+      {DatabaseKind::kMysql, false, R"(INSERT INTO `my "t"` (`a"b`, `c``d]`) VALUES (?, ?))"},
+      {DatabaseKind::kSqlServer, false, R"(INSERT INTO [my "t"] ([a"b], [c`d]]]) VALUES (?, ?))"},
+      {DatabaseKind::kOracle, false, R"(INSERT INTO "my ""t""" ("a""b", "c`d]") VALUES (?, ?))"},
   };
-  for (const Case& c : cases) EXPECT_EQ(build_insert_sql(c.db_type, "my \"t\"", mapping), c.sql) << c.db_type;
-  EXPECT_EQ(build_insert_sql("SQLite", "t", {}), R"(INSERT INTO "t" () VALUES ())");
+  for (const Case& c : cases) {
+    FakeConnection connection;
+    connection.numbered_markers = c.numbered_markers;
+    EXPECT_EQ(build_insert_sql(connection, c.kind, "my \"t\"", mapping), c.sql) << display_name(c.kind);
+  }
+  EXPECT_EQ(build_insert_sql(FakeConnection(), DatabaseKind::kSqlite, "t", {}), R"(INSERT INTO "t" () VALUES ())");
 }
 
 TEST_F(ImportLoop, BuildsEachValueFromItsMappedCell) {
@@ -227,7 +237,7 @@ TEST_F(ImportLoop, BuildsEachValueFromItsMappedCell) {
   for (const Case& c : cases) {
     FakeConnection conn;
     RecordingMessages boxes;
-    ASSERT_TRUE(import_rows(conn, "SQLite", "t", mapping, &rows, c.empty_as_none, boxes));
+    ASSERT_TRUE(import_rows(conn, DatabaseKind::kSqlite, "t", mapping, &rows, c.empty_as_none, boxes));
     const std::vector<Cells> expected{
         {c.empty, "12,50", "a\u00a0b"},
         {c.empty, c.empty, "x"},
@@ -277,7 +287,8 @@ TEST_F(ImportLoop, EmptyTextHasADataPointer) {
   } probe;
   const Rows rows = Rows::from_cells({{std::nullopt, "  ", ""}});
   RecordingMessages boxes;
-  ASSERT_TRUE(import_rows(probe, "SQLite", "t", {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 7}}, &rows, false, boxes));
+  ASSERT_TRUE(
+      import_rows(probe, DatabaseKind::kSqlite, "t", {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 7}}, &rows, false, boxes));
   ASSERT_EQ(probe.seen.size(), 4u);
   for (const char* p : probe.seen) EXPECT_NE(p, nullptr);
 }
@@ -302,7 +313,7 @@ TEST_F(ImportLoop, ListsOnlyTheFirstTenErrorLines) {
   ASSERT_EQ(bad.size(), 25u);
   connection.row_error = fail_ids(bad);
   const Rows rows = numbered_rows(100);
-  EXPECT_TRUE(run(&rows, kTwoColumns, true, "MySQL"));
+  EXPECT_TRUE(run(&rows, kTwoColumns, true, DatabaseKind::kMysql));
   std::string expected = "Importação concluída para MySQL!\n\nLinhas importadas com sucesso: 75\nLinhas com erro: 25";
   for (int i = 3; i < 40; i += 4) expected += "\nLinha " + std::to_string(i + 2) + ": bad value " + std::to_string(i);
   EXPECT_EQ(only_box().text, expected);
@@ -359,7 +370,7 @@ TEST_F(ImportLoop, FailureOutsideTheRowsShowsTheErrorBoxAndCloses) {
     RecordingMessages boxes;
     c.arrange(conn);
     const Rows rows = numbered_rows(3);
-    EXPECT_FALSE(import_rows(conn, "PostgreSQL", "t", kTwoColumns, &rows, true, boxes)) << c.name;
+    EXPECT_FALSE(import_rows(conn, DatabaseKind::kPostgres, "t", kTwoColumns, &rows, true, boxes)) << c.name;
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes.boxes[0].title, "Erro") << c.name;
     EXPECT_EQ(boxes.boxes[0].text.rfind("Erro ao importar dados: " + c.text, 0), 0u) << boxes.boxes[0].text;
@@ -399,7 +410,7 @@ TEST_F(ImportLoop, RowSavepointUndoesOnlyTheFailedRow) {
     conn.prepare_error = c.prepare_error;
     conn.row_error = fail_ids(c.bad);
     const Rows rows = numbered_rows(8);
-    EXPECT_TRUE(import_rows(conn, "PostgreSQL", "t", kTwoColumns, &rows, true, boxes)) << c.name;
+    EXPECT_TRUE(import_rows(conn, DatabaseKind::kPostgres, "t", kTwoColumns, &rows, true, boxes)) << c.name;
     const size_t failed = c.prepare_error ? 8 : c.bad.size();
     EXPECT_EQ(conn.committed, c.prepare_error ? std::vector<Cells>{} : rows_without(8, c.bad)) << c.name;
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -427,7 +438,7 @@ TEST_F(ImportLoop, ATransactionEndedByTheServerFailsTheImport) {
     conn.savepoint = c.savepoint;
     conn.row_error = fail_ids({"3"});
     const Rows rows = numbered_rows(6);
-    EXPECT_FALSE(import_rows(conn, "SQL Server", "t", kTwoColumns, &rows, true, boxes)) << c.name;
+    EXPECT_FALSE(import_rows(conn, DatabaseKind::kSqlServer, "t", kTwoColumns, &rows, true, boxes)) << c.name;
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes.boxes[0].text.rfind("Erro ao importar dados: bad value 3 (", 0), 0u) << boxes.boxes[0].text;
     EXPECT_EQ(conn.count("commit"), 0u) << c.name;

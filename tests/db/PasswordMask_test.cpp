@@ -60,7 +60,7 @@ TEST(PasswordMask, RowLinesHideThePasswordTheServerQuotes) {
     ASSERT_NE(c.text.find(percent_encode(c.password)), std::string::npos) << "the text must hold the password";
     RecordingMessages messages;
     TextToDatabase importer(c.text, messages);
-    ASSERT_EQ(importer.db_type, c.kind);
+    ASSERT_EQ(display_name(importer.db_type), c.kind);
     const Rows rows = Rows::from_cells({{"7"}, {c.password}});
     EXPECT_TRUE(importer.insert_data("t", {{"n", 0}}, &rows, true));
     ASSERT_EQ(messages.boxes.size(), 1u);

@@ -47,7 +47,7 @@ class PgDatabase {
   void execute(const std::string& sql) const { direct()->execute(sql); }
 
  private:
-  std::unique_ptr<Connection> direct() const { return open_database("PostgreSQL", text(Route::kDirect)); }
+  std::unique_ptr<Connection> direct() const { return open_database(DatabaseKind::kPostgres, text(Route::kDirect)); }
 
   std::string name_;
 };
@@ -62,14 +62,14 @@ size_t server_connections_met(const std::string& text, size_t count) {
     std::vector<std::unique_ptr<Connection>> held;
     std::set<std::string> opened;
     for (size_t i = 0; i < count; ++i) {
-      held.push_back(open_database("PostgreSQL", text));
+      held.push_back(open_database(DatabaseKind::kPostgres, text));
       held.back()->begin();
       opened.insert(backend_pid(*held.back()));
     }
     if (opened.size() != count) return 0;
     for (auto& connection : held) connection->commit();
   }
-  const auto client = open_database("PostgreSQL", text);
+  const auto client = open_database(DatabaseKind::kPostgres, text);
   std::set<std::string> met;
   for (size_t i = 0; i < count; ++i) met.insert(backend_pid(*client));
   return met.size();
@@ -119,7 +119,7 @@ Outcome import_by(Route route) {
   Outcome outcome;
   RecordingMessages messages;
   DatabaseInspector inspector(text, messages);
-  EXPECT_EQ(inspector.db_type, "PostgreSQL");
+  EXPECT_EQ(display_name(inspector.db_type), "PostgreSQL");
   const TableStructure structure = inspector.get_table_structure();
   outcome.structure.assign(structure.begin(), structure.end());
   const Rows rows = rows_with_failures();

@@ -1,6 +1,7 @@
 // The password mask on its own: which texts hold a password, each form that is hidden, and what stays.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "db/SecretMask.h"
@@ -9,7 +10,8 @@ namespace {
 
 struct MaskCase {
   const char* name;
-  std::string db_type, connection_text, message, expected;
+  std::optional<DatabaseKind> db_type;  // nullopt: a kind not known
+  std::string connection_text, message, expected;
 };
 
 void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
@@ -24,39 +26,44 @@ TEST_P(SecretMaskCases, HidesEveryFormOfThePassword) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, SecretMaskCases,
     ::testing::Values(
-        MaskCase{"Decoded", "PostgreSQL", "mmb:Teste%23123@127.0.0.1:5432/db", "Key (k)=(Teste#123) exists",
+        MaskCase{"Decoded", DatabaseKind::kPostgres, "mmb:Teste%23123@127.0.0.1:5432/db", "Key (k)=(Teste#123) exists",
                  "Key (k)=(****) exists"},
-        MaskCase{"AsWritten", "MySQL", "mmb:Teste%23123@host/db", "texto mmb:Teste%23123@host",
+        MaskCase{"AsWritten", DatabaseKind::kMysql, "mmb:Teste%23123@host/db", "texto mmb:Teste%23123@host",
                  "texto mmb:****@host"},
-        MaskCase{"PercentEncodedOfARawPassword", "PostgreSQL", "u:a b#c@h/d", "a%20b%23c and a b#c", "**** and ****"},
-        MaskCase{"OdbcBracedValue", "SQL Server", "u:a%3Bb%7Dc@dsn", "PWD={a;b}}c};UID=u", "PWD=****;UID=u"},
-        MaskCase{"EveryOccurrence", "PostgreSQL", "u:segredo@h/d", "segredo, segredo e segredo", "****, **** e ****"},
-        MaskCase{"WholeUrlOfTheOracleKind", "Oracle", "oracle://u:segredo@dsn", "erro: segredo", "erro: ****"},
-        MaskCase{"AtSignsInThePassword", "PostgreSQL", "u:a@b@c@host/db", "'a@b@c'", "'****'"},
-        MaskCase{"PasswordOption", "PostgreSQL", "h/db?user=u&password=opcao%21", "opcao! e opcao%21",
+        MaskCase{"PercentEncodedOfARawPassword", DatabaseKind::kPostgres, "u:a b#c@h/d", "a%20b%23c and a b#c",
+                 "**** and ****"},
+        MaskCase{"OdbcBracedValue", DatabaseKind::kSqlServer, "u:a%3Bb%7Dc@dsn", "PWD={a;b}}c};UID=u",
+                 "PWD=****;UID=u"},
+        MaskCase{"EveryOccurrence", DatabaseKind::kPostgres, "u:segredo@h/d", "segredo, segredo e segredo",
+                 "****, **** e ****"},
+        MaskCase{"WholeUrlOfTheOracleKind", DatabaseKind::kOracle, "oracle://u:segredo@dsn", "erro: segredo",
+                 "erro: ****"},
+        MaskCase{"AtSignsInThePassword", DatabaseKind::kPostgres, "u:a@b@c@host/db", "'a@b@c'", "'****'"},
+        MaskCase{"PasswordOption", DatabaseKind::kPostgres, "h/db?user=u&password=opcao%21", "opcao! e opcao%21",
                  "**** e ****"},
-        MaskCase{"PwdOptionOfOdbcAnyCase", "SQL Server", "dsn_x?PwD=segredo", "segredo", "****"},
+        MaskCase{"PwdOptionOfOdbcAnyCase", DatabaseKind::kSqlServer, "dsn_x?PwD=segredo", "segredo", "****"},
         // '?' ends the URL's main part, so these texts do not parse and the parser repeats the pieces.
-        MaskCase{"UnencodedQuestionMark", "PostgreSQL", "postgresql://mmb:abc?defgh@127.0.0.1/db",
+        MaskCase{"UnencodedQuestionMark", DatabaseKind::kPostgres, "postgresql://mmb:abc?defgh@127.0.0.1/db",
                  "a opção \"defgh@127.0.0.1/db\" não tem a forma nome=valor",
                  "a opção \"****@127.0.0.1/db\" não tem a forma nome=valor"},
-        MaskCase{"PiecesBetweenQuestionMarkAndEquals", "MySQL", "mmb:abc?def=ghi@h/db", "porta \"abc\"; def=ghi",
-                 "porta \"****\"; ****=****"},
-        MaskCase{"ShortPasswordIsNoPartOfAWord", "PostgreSQL", "u:p@h/db", "port p, \"p\" accepting p",
+        MaskCase{"PiecesBetweenQuestionMarkAndEquals", DatabaseKind::kMysql, "mmb:abc?def=ghi@h/db",
+                 "porta \"abc\"; def=ghi", "porta \"****\"; ****=****"},
+        MaskCase{"ShortPasswordIsNoPartOfAWord", DatabaseKind::kPostgres, "u:p@h/db", "port p, \"p\" accepting p",
                  "port ****, \"****\" accepting ****"},
-        MaskCase{"WordEdgesOnlyWhereThePasswordHasThem", "PostgreSQL", "u:%23abc@h/db", "x#abc #abcd #abc.",
+        MaskCase{"WordEdgesOnlyWhereThePasswordHasThem", DatabaseKind::kPostgres, "u:%23abc@h/db", "x#abc #abcd #abc.",
                  "x**** #abcd ****."},
-        MaskCase{"NonAsciiLettersAreWordBytes", "MySQL", "u:senha@h/db", "senhação senha", "senhação ****"},
-        MaskCase{"UnknownKindIsSearched", "", "u:segredo@h", "segredo", "****"},
-        MaskCase{"SqlitePathHoldsNoPassword", "SQLite", "/dados/u:segredo@h.db", "segredo", "segredo"},
-        MaskCase{"NoUserPart", "PostgreSQL", "127.0.0.1:5432/segredo", "segredo", "segredo"},
-        MaskCase{"UserWithoutPassword", "MySQL", "segredo@host/db", "segredo", "segredo"},
-        MaskCase{"EmptyPassword", "PostgreSQL", "u:@host/db", "Access denied", "Access denied"}),
+        MaskCase{"NonAsciiLettersAreWordBytes", DatabaseKind::kMysql, "u:senha@h/db", "senhação senha",
+                 "senhação ****"},
+        MaskCase{"UnknownKindIsSearched", std::nullopt, "u:segredo@h", "segredo", "****"},
+        MaskCase{"SqlitePathHoldsNoPassword", DatabaseKind::kSqlite, "/dados/u:segredo@h.db", "segredo", "segredo"},
+        MaskCase{"NoUserPart", DatabaseKind::kPostgres, "127.0.0.1:5432/segredo", "segredo", "segredo"},
+        MaskCase{"UserWithoutPassword", DatabaseKind::kMysql, "segredo@host/db", "segredo", "segredo"},
+        MaskCase{"EmptyPassword", DatabaseKind::kPostgres, "u:@host/db", "Access denied", "Access denied"}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
 TEST(SecretMask, LongerFormIsHiddenWholeBeforeAShorterOne) {
   // The decoded "a%b" is a part of the written "a%25b"; the written form goes first, leaving no "25b".
-  EXPECT_EQ(SecretMask("PostgreSQL", "u:a%25b@h/db").mask("x a%25b y a%b"), "x **** y ****");
+  EXPECT_EQ(SecretMask(DatabaseKind::kPostgres, "u:a%25b@h/db").mask("x a%25b y a%b"), "x **** y ****");
 }
 
 TEST(SecretMask, DefaultMasksNothing) { EXPECT_EQ(SecretMask().mask("segredo"), "segredo"); }

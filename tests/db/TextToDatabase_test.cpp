@@ -14,6 +14,7 @@
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"
+#include "tests/support/DatabaseKindPrinter.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
 
@@ -30,10 +31,10 @@ const bool kOdbcInstKept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RT
 class Target {
  public:
   virtual ~Target() = default;
-  virtual std::string db_type() const = 0;
+  virtual DatabaseKind db_type() const = 0;
   virtual std::string connection_text() const = 0;
   // The kind whose quoting the server understands (the SQL Server path here reaches SQLite or PostgreSQL).
-  virtual std::string ddl_kind() const { return db_type(); }
+  virtual DatabaseKind ddl_kind() const { return db_type(); }
 
   std::unique_ptr<Connection> admin() const { return open_database(db_type(), connection_text()); }
   void execute(const std::string& sql) const { admin()->execute(sql); }
@@ -47,7 +48,7 @@ class Target {
 
 class SqliteTarget : public Target {
  public:
-  std::string db_type() const override { return "SQLite"; }
+  DatabaseKind db_type() const override { return DatabaseKind::kSqlite; }
   std::string connection_text() const override { return (dir_ / "importar.db").string(); }
 
  private:
@@ -56,7 +57,7 @@ class SqliteTarget : public Target {
 
 class PostgresTarget : public Target {
  public:
-  std::string db_type() const override { return "PostgreSQL"; }
+  DatabaseKind db_type() const override { return DatabaseKind::kPostgres; }
   std::string connection_text() const override { return schema_.tail(); }
 
  private:
@@ -65,7 +66,7 @@ class PostgresTarget : public Target {
 
 class MariaDbTarget : public Target {
  public:
-  std::string db_type() const override { return "MySQL"; }
+  DatabaseKind db_type() const override { return DatabaseKind::kMysql; }
   std::string connection_text() const override { return db_.tail(); }
 
  private:
@@ -76,15 +77,15 @@ class MariaDbTarget : public Target {
 // each test's table has a name of its own (see table_name).
 class OdbcSqliteTarget : public Target {
  public:
-  std::string db_type() const override { return "SQL Server"; }
+  DatabaseKind db_type() const override { return DatabaseKind::kSqlServer; }
   std::string connection_text() const override { return "mssql_sqlite"; }
 };
 
 // The DSN mssql_pg: psqlODBC in front of PostgreSQL, in a schema of the test's own.
 class OdbcPostgresTarget : public Target {
  public:
-  std::string db_type() const override { return "SQL Server"; }
-  std::string ddl_kind() const override { return "PostgreSQL"; }
+  DatabaseKind db_type() const override { return DatabaseKind::kSqlServer; }
+  DatabaseKind ddl_kind() const override { return DatabaseKind::kPostgres; }
   std::string connection_text() const override {
     const ServerAddress s = postgres_server();
     return percent_encode(s.user) + ":" + percent_encode(s.password) + "@mssql_pg?" + schema_.odbc_option();
@@ -212,7 +213,7 @@ TEST_P(Import, TableHoldsExactlyTheRowsTheSummaryCountsAsImported) {
   });
   const Summary s = parse_summary(import(t, kTypedMapping, &rows));
   EXPECT_TRUE(last_result);
-  EXPECT_EQ(s.db_type, target->db_type());
+  EXPECT_EQ(s.db_type, display_name(target->db_type()));
   const std::set<size_t> failed = strict_types(GetParam()) ? std::set<size_t>{3, 4, 5, 6, 7} : std::set<size_t>{4};
   EXPECT_EQ(std::set<size_t>(s.listed_rows.begin(), s.listed_rows.end()), failed) << s.lines.size();
   EXPECT_EQ(s.failed, failed.size());
@@ -341,7 +342,8 @@ TEST_P(Import, NoDataRowsReportsZero) {
   const std::string t = create_typed_table();
   const Rows rows;
   const RecordedBox box = import(t, kTypedMapping, &rows);
-  EXPECT_EQ(box.text, "Importação concluída para " + target->db_type() + "!\n\nLinhas importadas com sucesso: 0");
+  EXPECT_EQ(box.text, "Importação concluída para " + std::string(display_name(target->db_type())) +
+                          "!\n\nLinhas importadas com sucesso: 0");
 }
 
 // SQLite's ON CONFLICT ROLLBACK ends the whole transaction when the constraint fails: the rows before are
@@ -349,7 +351,7 @@ TEST_P(Import, NoDataRowsReportsZero) {
 TEST(ImportTransactionEnded, SqliteConflictRollbackFailsTheImport) {
   for (Kind kind : {Kind::kSqlite, Kind::kOdbcSqlite}) {
     std::unique_ptr<Target> target = make_target(kind);
-    SCOPED_TRACE(target->db_type());
+    SCOPED_TRACE(display_name(target->db_type()));
     const std::string t = table_name("desfaz");
     target->execute("CREATE TABLE " + target->quote(t) + " (a INTEGER, b TEXT NOT NULL ON CONFLICT ROLLBACK)");
     RecordingMessages messages;
@@ -395,7 +397,7 @@ TEST(ImportOdbcPostgres, BracketQuotedStatementFailsEveryRowAlone) {
   target.execute("CREATE TABLE t (a VARCHAR(5))");
   RecordingMessages messages;
   TextToDatabase importer(target.connection_text(), messages);
-  ASSERT_EQ(importer.db_type, "SQL Server");
+  ASSERT_EQ(display_name(importer.db_type), "SQL Server");
   const Rows rows = Rows::from_cells({{"1"}, {"2"}});
   EXPECT_TRUE(importer.insert_data("t", {{"a", 0}}, &rows, true));
   ASSERT_EQ(messages.boxes.size(), 1u);

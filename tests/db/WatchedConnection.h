@@ -23,6 +23,7 @@ class WatchedConnection : public Connection {
   std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t count) override {
     return inner_->prepare(sql, count);
   }
+  std::string parameter_marker(size_t index) const override { return inner_->parameter_marker(index); }
   void begin() override { inner_->begin(); }
   void commit() override {
     if (before_commit) std::exchange(before_commit, {})();

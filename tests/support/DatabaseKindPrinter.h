@@ -1,0 +1,8 @@
+#pragma once
+// Lets GoogleTest print a DatabaseKind by the text the user sees, in failure messages and test names.
+// Stateless.
+#include <ostream>
+
+#include "db/DatabaseKind.h"
+
+inline void PrintTo(DatabaseKind kind, std::ostream* out) { *out << display_name(kind); }
