@@ -34,6 +34,7 @@ class GaleraDatabase {
  public:
   GaleraDatabase() : name_(unique_name("mmb_ga")) {
     admin()->execute("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
+    wait_for_every_node();
   }
   ~GaleraDatabase() {
     try {
@@ -50,7 +51,12 @@ class GaleraDatabase {
     address.database = name_;
     return "mysql://" + address.url_tail() + "?connect_timeout=10&read_timeout=60&write_timeout=60";
   }
-  void execute(const std::string& sql) const { open_database(DatabaseKind::kMysql, text(1))->execute(sql); }
+  // Runs `sql` through node 1 and returns once every node has applied it, so that a connection to any node
+  // by the database's name finds the database and its tables.
+  void execute(const std::string& sql) const {
+    open_database(DatabaseKind::kMysql, text(1))->execute(sql);
+    wait_for_every_node();
+  }
 
   // The answer of `sql` on node n once the node has applied everything committed before the read.
   std::vector<TextRow> query_on(int node, const std::string& sql) const {
@@ -60,6 +66,15 @@ class GaleraDatabase {
   }
 
  private:
+  // A node applies another node's commits a little later; a read with wsrep_sync_wait waits for them. The
+  // connection names no database, since the node may not have applied the CREATE DATABASE yet.
+  void wait_for_every_node() const {
+    for (int node = 1; node <= kNodes; ++node) {
+      const auto connection = open_database(DatabaseKind::kMysql, "mysql://" + galera_node(node).url_tail());
+      connection->execute("SET SESSION wsrep_sync_wait = 1");
+      connection->query("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" + name_ + "'");
+    }
+  }
   static std::unique_ptr<Connection> admin() {
     return open_database(DatabaseKind::kMysql, "mysql://" + galera_node(1).url_tail());
   }
