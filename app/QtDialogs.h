@@ -11,7 +11,9 @@ class QtDialogs : public Dialogs {
   explicit QtDialogs(QWidget* parent) : parent_(parent), messages_(parent) {}
 
   void show_error(const std::string& text) override { messages_.show_error(text); }
-  void show_info(const std::string& title, const std::string& text) override { messages_.show_info(title, text); }
+  void show_info(const std::string& title, const std::string& text, const std::string& details) override {
+    messages_.show_info(title, text, details);
+  }
   std::optional<std::string> get_open_file_name(const std::string& title,
                                                 const std::vector<FileFilter>& filters) override;
 

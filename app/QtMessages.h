@@ -9,7 +9,8 @@ class QtMessages : public Messages {
  public:
   explicit QtMessages(QWidget* parent) : parent_(parent) {}
   void show_error(const std::string& text) override;
-  void show_info(const std::string& title, const std::string& text) override;
+  // The details go to QMessageBox::setDetailedText: a button opens them in a read-only text area.
+  void show_info(const std::string& title, const std::string& text, const std::string& details) override;
 
  private:
   QWidget* parent_;

@@ -12,12 +12,14 @@ class PrintingMessages : public Messages {
     ++errors;
     std::fprintf(stderr, "Erro: %s\n", text.c_str());
   }
-  void show_info(const std::string& title, const std::string& text) override {
+  void show_info(const std::string& title, const std::string& text, const std::string& details) override {
     last_info_title = title;
     last_info = text;
+    last_details_bytes = details.size();
   }
 
   int errors = 0;
   std::string last_info_title;
   std::string last_info;
+  size_t last_details_bytes = 0;
 };

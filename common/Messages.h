@@ -9,6 +9,7 @@ class Messages {
   virtual ~Messages() = default;
   // Shows the modal error box titled "Erro" and returns when it is dismissed.
   virtual void show_error(const std::string& text) = 0;
-  // Shows a modal information box and returns when it is dismissed.
-  virtual void show_info(const std::string& title, const std::string& text) = 0;
+  // Shows a modal information box and returns when it is dismissed. `details`, unless empty, is a longer
+  // text, one item per line, that the user can open from the box, select and copy.
+  virtual void show_info(const std::string& title, const std::string& text, const std::string& details) = 0;
 };

@@ -1,6 +1,8 @@
 #include "db/RowImport.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -29,8 +31,13 @@ std::string shown_message(const SecretMask& mask, std::string_view message) {
 // or the empty value for a cell past the end of the row, a null cell or one of white space only.
 class MappedValues : public InsertRows {
  public:
-  MappedValues(const Rows& rows, const FieldMapping& mapping, bool empty_as_none)
-      : rows_(rows), mapping_(mapping), empty_value_(empty_as_none ? Value{} : Value{kEmptyText}) {}
+  // `refuses_nul`: the connection does not store a text holding U+0000 whole, so such a value fails its row
+  // here, where the column is known.
+  MappedValues(const Rows& rows, const FieldMapping& mapping, bool empty_as_none, bool refuses_nul)
+      : rows_(rows),
+        mapping_(mapping),
+        empty_value_(empty_as_none ? Value{} : Value{kEmptyText}),
+        refuses_nul_(refuses_nul) {}
 
   size_t size() const override { return rows_.size(); }
 
@@ -43,6 +50,9 @@ class MappedValues : public InsertRows {
       const Value value = cell_value(row, index);
       if (value && !text::is_valid_utf8(*value))
         throw std::runtime_error("o valor para a coluna " + column + " não é um texto UTF-8 válido");
+      if (value && refuses_nul_ && value->find('\0') != std::string_view::npos)
+        throw std::runtime_error("o valor para a coluna " + column +
+                                 " contém o caractere U+0000 (NUL), que este banco de dados não grava num texto");
       out.push_back(value);
     }
   }
@@ -57,10 +67,49 @@ class MappedValues : public InsertRows {
   const Rows& rows_;
   const FieldMapping& mapping_;
   Value empty_value_;
+  bool refuses_nul_;
 };
 
-// Counts the rows' outcomes and keeps the first error lines, "Linha {n}: {e}" with n the row's position
-// plus 2 (the first data row follows the header).
+// Lines of text joined by line breaks, held in pieces of about 1 MiB: growing never copies what is held, and
+// the joined text is built once, each piece freed as soon as it is copied. A million lines cost their bytes
+// and a line break each.
+class LineStore {
+ public:
+  void add(std::string_view line) {
+    const size_t needed = line.size() + 1;
+    if (pieces_.empty() || pieces_.back().size() + needed > pieces_.back().capacity()) {
+      pieces_.emplace_back();
+      pieces_.back().reserve(std::max(kPieceBytes, needed));
+    }
+    if (lines_ > 0) pieces_.back().push_back('\n');
+    pieces_.back().append(line);
+    ++lines_;
+  }
+
+  // The lines in order, one per line; leaves the store empty.
+  std::string take_joined() {
+    size_t total = 0;
+    for (const std::string& piece : pieces_) total += piece.size();
+    std::string out;
+    out.reserve(total);
+    for (std::string& piece : pieces_) {
+      out += piece;
+      std::string().swap(piece);
+    }
+    pieces_.clear();
+    lines_ = 0;
+    return out;
+  }
+
+ private:
+  static constexpr size_t kPieceBytes = size_t{1} << 20;
+  std::vector<std::string> pieces_;
+  size_t lines_ = 0;
+};
+
+// Counts the rows' outcomes and keeps every error line, "Linha {n}: {e}" with n the row's position plus 2
+// (the first data row follows the header): the first kListedErrorLines for the summary, all of them for its
+// details.
 class ImportTally : public InsertOutcomes {
  public:
   explicit ImportTally(const SecretMask& mask) : mask_(mask) {}
@@ -68,8 +117,9 @@ class ImportTally : public InsertOutcomes {
   void row_inserted(size_t) override { ++succeeded_; }
   void row_failed(size_t i, const std::string& message) override {
     ++failed_;
-    if (error_lines_.size() < kListedErrorLines)
-      error_lines_.push_back("Linha " + std::to_string(i + 2) + ": " + shown_message(mask_, message));
+    const std::string line = "Linha " + std::to_string(i + 2) + ": " + shown_message(mask_, message);
+    if (listed_lines_.size() < kListedErrorLines) listed_lines_.push_back(line);
+    all_lines_.add(line);
   }
 
   std::string summary(DatabaseKind kind) const {
@@ -77,16 +127,20 @@ class ImportTally : public InsertOutcomes {
                       "!\n\nLinhas importadas com sucesso: " + std::to_string(succeeded_);
     if (failed_ > 0) {
       out += "\nLinhas com erro: " + std::to_string(failed_);
-      for (const std::string& line : error_lines_) out += "\n" + line;
+      for (const std::string& line : listed_lines_) out += "\n" + line;
     }
     return out;
   }
+
+  // Every error line in row order, one per line; empty when no row failed. Call once.
+  std::string take_details() { return all_lines_.take_joined(); }
 
  private:
   const SecretMask& mask_;
   size_t succeeded_ = 0;
   size_t failed_ = 0;
-  std::vector<std::string> error_lines_;
+  std::vector<std::string> listed_lines_;
+  LineStore all_lines_;
 };
 
 // Ends the connection on a failure path: the open transaction is rolled back rather than left to the
@@ -126,12 +180,13 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     if (!file_data) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
     ImportTally tally(mask);
     connection.begin();
+    const MappedValues values(*file_data, field_mapping, empty_as_none, !connection.stores_nul_in_text());
     connection.insert_rows(build_insert_sql(connection, kind, table_name, field_mapping), field_mapping.size(),
-                           MappedValues(*file_data, field_mapping, empty_as_none), tally);
+                           values, tally);
     connection.commit();
     committed = true;
     connection.close();
-    messages.show_info("Resultado da Importação", tally.summary(kind));
+    messages.show_info("Resultado da Importação", tally.summary(kind), tally.take_details());
     return true;
   } catch (const std::exception& e) {
     messages.show_error("Erro ao importar dados: " + shown_message(mask, e.what()));

@@ -21,7 +21,7 @@ inline constexpr size_t kMaxMessageChars = 1000;
 std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
                              const FieldMapping& field_mapping);
 
-// Shows the summary "Resultado da Importação" and returns true, or shows "Erro ao importar dados: {e}" and
+// Shows the summary "Resultado da Importação", with every error line in its details, and returns true, or shows "Erro ao importar dados: {e}" and
 // returns false when anything outside a row fails; then nothing is committed unless the commit itself
 // succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
 // error lines pass through `mask`.

@@ -20,7 +20,9 @@ class ScriptedDialogs : public Dialogs {
  public:
   explicit ScriptedDialogs(std::string data_file) : data_file_(std::move(data_file)) {}
   void show_error(const std::string& text) override { report("Erro", text); }
-  void show_info(const std::string& title, const std::string& text) override { report(title, text); }
+  void show_info(const std::string& title, const std::string& text, const std::string&) override {
+    report(title, text);
+  }
   std::optional<std::string> get_open_file_name(const std::string&, const std::vector<FileFilter>&) override {
     return data_file_;
   }

@@ -3,6 +3,7 @@
 // text-or-null parameters, an explicit transaction, the default schema's tables and the import of rows.
 // A pure interface: a Connection owns its client handle and closes it at close() or destruction; it never
 // outlives the action that opened it.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,7 +18,6 @@
 
 // A row of a query's result as text; null stays null.
 using TextRow = std::vector<std::optional<std::string>>;
-
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -38,11 +38,17 @@ class Connection {
   virtual void rollback() = 0;
   virtual void close() = 0;
 
+  // Whether a text value holding U+0000 is stored whole. Where it is not (PostgreSQL text cannot hold it,
+  // the SQLite ODBC driver cuts the text there), every statement refuses such a value with DatabaseError
+  // instead of storing it cut short.
+  virtual bool stores_nul_in_text() const = 0;
+
   // The base tables of the connection's default schema with their columns, in catalog order.
   virtual TableStructure read_structure() = 0;
 
   // Runs `sql` once per row inside the open transaction and reports every row's own outcome; a failed
-  // row undoes only itself. Row by row (RowByRowConnection) or pipelined (PostgresPipeline).
+  // row undoes only itself, and a row whose statement stored nothing fails with kRowNotStored. Row by row
+  // (RowByRowConnection) or pipelined (PostgresPipeline).
   // Throws DatabaseError when the transaction itself is lost.
   virtual void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
                            InsertOutcomes& outcomes) = 0;

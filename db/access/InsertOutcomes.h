@@ -4,6 +4,12 @@
 #include <cstddef>
 #include <string>
 
+// The message of a row whose INSERT the server accepted without storing it (a trigger that returned
+// nothing, a rule instead of the insert, a conflict clause that ignores the row).
+inline constexpr const char* kRowNotStored =
+    "o banco de dados não gravou a linha: o INSERT foi aceito, mas não inseriu nenhuma linha (um gatilho, "
+    "uma regra ou uma cláusula ON CONFLICT da tabela a descartou)";
+
 class InsertOutcomes {
  public:
   virtual ~InsertOutcomes() = default;

@@ -1,8 +1,12 @@
 #include "db/access/LibpqSupport.h"
 
+#include <cstdlib>
+
 #include "common/text.h"
+#include "db/access/ClientChecks.h"
 
 void PqParameters::pack(std::span<const Value> values) {
+  check_no_nul(values, "o PostgreSQL");
   buffer_.clear();
   for (const Value& value : values) {
     if (value) buffer_.append(value->data(), value->size());
@@ -34,4 +38,10 @@ PqResult checked_result(PGconn* conn, PGresult* raw, std::string_view step) {
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw_pq_error(conn, result.get(), step);
   return result;
+}
+
+StoredRows pq_stored_rows(const PGresult* result) {
+  const char* tuples = PQcmdTuples(const_cast<PGresult*>(result));
+  if (!tuples || *tuples == '\0') return std::nullopt;
+  return std::strtoull(tuples, nullptr, 10);
 }

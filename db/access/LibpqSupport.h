@@ -19,7 +19,8 @@ struct PqResultDeleter {
 using PqResult = std::unique_ptr<PGresult, PqResultDeleter>;
 
 // libpq reads a text parameter up to its terminating NUL, so the views are copied into one buffer with a
-// NUL after each; a null value is a null pointer. Packing again reuses the buffers.
+// NUL after each; a null value is a null pointer. Packing again reuses the buffers. A value holding a NUL
+// of its own would be sent cut short and PostgreSQL text cannot hold U+0000: pack() throws DatabaseError.
 class PqParameters {
  public:
   PqParameters() = default;
@@ -44,3 +45,7 @@ std::string pq_error_text(PGconn* conn, const PGresult* result, std::string_view
 // Takes the result of a libpq call; throws with libpq's message unless it finished a command or returned
 // rows.
 PqResult checked_result(PGconn* conn, PGresult* raw, std::string_view step);
+
+// The rows a successful command stored, by its command tag ("INSERT 0 1" gives 1); nothing when the tag
+// carries no count.
+StoredRows pq_stored_rows(const PGresult* result);

@@ -29,7 +29,8 @@ class Statement {
   size_t parameter_count() const { return mysql_stmt_param_count(stmt_); }
 
   // Binds every value as a string (the server converts it to the column's type) and runs the statement.
-  void execute(std::span<const Value> values) {
+  // Returns the rows the statement changed, as the server counts them.
+  uint64_t execute(std::span<const Value> values) {
     check_value_count(parameter_count(), values.size());
     std::vector<MYSQL_BIND> binds(values.size());
     std::vector<unsigned long> lengths(values.size());
@@ -46,6 +47,7 @@ class Statement {
     }
     if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
     if (mysql_stmt_execute(stmt_) != 0) throw_mysql_stmt_error(stmt_);
+    return mysql_stmt_affected_rows(stmt_);
   }
 
   // Fetches the result set of the last execute, every column as text; none for a statement without one.
@@ -106,7 +108,8 @@ class MysqlPreparedStatement : public PreparedStatement {
   MysqlPreparedStatement(MYSQL* conn, const std::string& sql, size_t parameter_count) : statement_(conn, sql) {
     check_parameter_count(statement_.parameter_count(), parameter_count);
   }
-  void execute(std::span<const Value> values) override { statement_.execute(values); }
+  // mysql_stmt_affected_rows is (my_ulonglong)-1 only after a failure, which has thrown by then.
+  StoredRows execute(std::span<const Value> values) override { return statement_.execute(values); }
 
  private:
   Statement statement_;

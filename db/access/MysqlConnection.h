@@ -35,6 +35,7 @@ class MysqlConnection : public RowByRowConnection {
   void close() override;
   // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.
   TableStructure read_structure() override;
+  bool stores_nul_in_text() const override { return true; }
 
   // REQUIRES: not closed.
   MYSQL* handle() const;

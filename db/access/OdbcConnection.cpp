@@ -10,21 +10,25 @@ namespace {
 class OdbcPreparedStatement : public PreparedStatement {
  public:
   // REQUIRES: the connection outlives the statement.
-  OdbcPreparedStatement(SQLHDBC dbc, const std::string& sql, size_t parameter_count)
-      : statement_(dbc), parameter_count_(parameter_count) {
+  OdbcPreparedStatement(SQLHDBC dbc, const std::string& sql, size_t parameter_count, bool stores_nul)
+      : statement_(dbc), parameter_count_(parameter_count), stores_nul_(stores_nul) {
     statement_.prepare(sql);
     check_parameter_count(statement_.parameter_count(), parameter_count);
   }
-  void execute(std::span<const Value> values) override {
+  StoredRows execute(std::span<const Value> values) override {
     check_value_count(parameter_count_, values.size());
+    if (!stores_nul_) check_no_nul(values, "o driver ODBC");
     statement_.bind(values);
     statement_.execute_prepared();
+    const StoredRows stored = statement_.row_count();
     statement_.check(SQLFreeStmt(statement_.get(), SQL_CLOSE), "SQLFreeStmt falhou");
+    return stored;
   }
 
  private:
   OdbcStatement statement_;
   size_t parameter_count_;
+  bool stores_nul_;
 };
 
 }  // namespace
@@ -70,6 +74,7 @@ std::vector<TextRow> OdbcConnection::query(const std::string& sql, std::span<con
     statement.execute_direct(sql);
   } else {
     statement.prepare(sql);
+    if (!stores_nul_in_text()) check_no_nul(params, "o driver ODBC");
     statement.bind(params);
     statement.execute_prepared();
   }
@@ -82,7 +87,7 @@ void OdbcConnection::execute(const std::string& sql) {
 }
 
 std::unique_ptr<PreparedStatement> OdbcConnection::prepare(const std::string& sql, size_t parameter_count) {
-  return std::make_unique<OdbcPreparedStatement>(connection(), sql, parameter_count);
+  return std::make_unique<OdbcPreparedStatement>(connection(), sql, parameter_count, stores_nul_in_text());
 }
 
 void OdbcConnection::begin() { transaction().begin(); }
@@ -103,6 +108,10 @@ void OdbcConnection::close() {
 
 std::optional<SavepointSql> OdbcConnection::row_savepoint() const {
   return transaction_ ? transaction_->row_savepoint() : std::nullopt;
+}
+
+bool OdbcConnection::stores_nul_in_text() const {
+  return server_ != OdbcServer::kPostgreSQL && server_ != OdbcServer::kSQLite;
 }
 
 TableStructure OdbcConnection::read_structure() { return OdbcCatalog(connection(), server_).read_structure(); }

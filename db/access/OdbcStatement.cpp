@@ -54,6 +54,12 @@ void OdbcStatement::execute_direct(const std::string& sql) {
   check(SQLExecDirectW(stmt_, w.data(), static_cast<SQLINTEGER>(w.size() - 1)), "SQLExecDirect falhou");
 }
 
+StoredRows OdbcStatement::row_count() const {
+  SQLLEN count = -1;
+  if (!succeeded(SQLRowCount(stmt_, &count)) || count < 0) return std::nullopt;
+  return static_cast<uint64_t>(count);
+}
+
 std::vector<TextRow> OdbcStatement::fetch_all() {
   SQLSMALLINT columns = 0;
   check(SQLNumResultCols(stmt_, &columns), "SQLNumResultCols falhou");

@@ -28,6 +28,9 @@ class OdbcStatement {
   void bind(std::span<const Value> values);
   void execute_prepared();
   void execute_direct(const std::string& sql);
+  // SQLRowCount after an execute: the rows the statement changed, or nothing when the driver cannot tell
+  // (a failed call, or -1).
+  StoredRows row_count() const;
 
   // Every row of the current result set, every column read as wide text; none when there is no result set.
   std::vector<TextRow> fetch_all();

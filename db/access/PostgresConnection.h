@@ -29,6 +29,8 @@ class PostgresConnection : public Connection {
   void close() override;
   // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
   TableStructure read_structure() override;
+  // No: PostgreSQL text cannot hold U+0000.
+  bool stores_nul_in_text() const override { return false; }
   // Pipelined: one INSERT per row without a round trip each (db/access/PostgresPipeline.h).
   void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
                    InsertOutcomes& outcomes) override;

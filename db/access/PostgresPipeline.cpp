@@ -168,7 +168,12 @@ class PipelinedInsert {
         continue;
       }
       if (status == PGRES_COMMAND_OK) {
-        if (item.step == Step::kRow) ran.push_back(item.row);
+        // A row whose INSERT stored nothing (a BEFORE trigger returned NULL, a DO INSTEAD rule) changed
+        // nothing and left the transaction usable: it is settled as failed, and a replay skips it.
+        if (item.step == Step::kRow && pq_stored_rows(r.get()) == StoredRows(0))
+          settle_failed(item.row, kRowNotStored);
+        else if (item.step == Step::kRow)
+          ran.push_back(item.row);
         if (item.step == Step::kSetSavepoint) secure(ran);
         continue;
       }

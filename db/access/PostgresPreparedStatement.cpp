@@ -25,10 +25,11 @@ void PostgresPreparedStatement::deallocate() noexcept {
     PqResult(PQexec(conn_, ("DEALLOCATE \"" + name_ + "\"").c_str()));
 }
 
-void PostgresPreparedStatement::execute(std::span<const Value> values) {
+StoredRows PostgresPreparedStatement::execute(std::span<const Value> values) {
   check_value_count(parameter_count_, values.size());
   parameters_.pack(values);
-  checked_result(conn_,
-                 PQexecPrepared(conn_, name_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr, 0),
-                 "PQexecPrepared");
+  const PqResult result = checked_result(
+      conn_, PQexecPrepared(conn_, name_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr, 0),
+      "PQexecPrepared");
+  return pq_stored_rows(result.get());
 }

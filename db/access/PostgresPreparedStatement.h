@@ -16,7 +16,7 @@ class PostgresPreparedStatement : public PreparedStatement {
   PostgresPreparedStatement(const PostgresPreparedStatement&) = delete;
   PostgresPreparedStatement& operator=(const PostgresPreparedStatement&) = delete;
 
-  void execute(std::span<const Value> values) override;
+  StoredRows execute(std::span<const Value> values) override;
 
   const std::string& name() const { return name_; }
 

@@ -102,7 +102,8 @@ void RowByRowConnection::insert_rows(const std::string& sql, size_t parameter_co
     Failure failure = guard.run([&] {
       values.clear();
       rows.values(i, values);
-      statement->execute(values);
+      // A statement that stored nothing fails its row as a client's error would.
+      if (statement->execute(values) == StoredRows(0)) throw DatabaseError(kRowNotStored);
     });
     if (!failure) {
       outcomes.row_inserted(i);

@@ -69,14 +69,18 @@ class Statement {
 
 class SqlitePreparedStatement : public PreparedStatement {
  public:
-  SqlitePreparedStatement(sqlite3* db, const std::string& sql) : statement_(db, sql) {}
+  SqlitePreparedStatement(sqlite3* db, const std::string& sql) : db_(db), statement_(db, sql) {}
   size_t parameter_count() const { return statement_.parameter_count(); }
-  void execute(std::span<const Value> values) override {
+  // sqlite3_changes counts the rows this statement itself stored, not those of its triggers; a row that
+  // an ON CONFLICT IGNORE clause skipped counts 0.
+  StoredRows execute(std::span<const Value> values) override {
     statement_.bind(values);
     statement_.run();
+    return static_cast<uint64_t>(sqlite3_changes64(db_));
   }
 
  private:
+  sqlite3* db_;
   Statement statement_;
 };
 

@@ -26,7 +26,9 @@ struct FileRequest {
 class ScriptedDialogs : public Dialogs {
  public:
   void show_error(const std::string& text) override { record({"Erro", text}); }
-  void show_info(const std::string& title, const std::string& text) override { record({title, text}); }
+  void show_info(const std::string& title, const std::string& text, const std::string& details) override {
+    record({title, text, details});
+  }
   // Answers from file_answers in order; an unexpected dialog is recorded and cancelled.
   std::optional<std::string> get_open_file_name(const std::string& title,
                                                 const std::vector<FileFilter>& filters) override;

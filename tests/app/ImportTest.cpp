@@ -1,12 +1,15 @@
 // The import action through the window: the road from connect to rows in the table, its quiet stops,
 // and a second click queued while an import runs.
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "AppHarness.h"
 #include "AppTests.h"
+#include "app/QtMessages.h"
 
 namespace {
 
@@ -85,6 +88,55 @@ class ImportTest : public QObject {
     QVERIFY2(lines[4].startsWith("Linha 3: "), qPrintable(lines[4]));
     QVERIFY2(lines[5].startsWith("Linha 5: "), qPrintable(lines[5]));
     QCOMPARE(r.rows(), (std::vector<std::vector<std::string>>{{"Ana", "Belém", "1"}, {"Caio", "Crato", "3"}}));
+  }
+
+  // Every other row of 50 without a name: the summary lists the first 10 of the 25 failed rows, its details
+  // hold all 25 in row order.
+  void the_summary_details_hold_every_failed_row() {
+    Ready r;
+    std::string csv = "Nome,Cidade,Saldo\n";
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+      const bool bad = i % 2 == 0;
+      csv += (bad ? std::string(" ") : "Nome" + std::to_string(i)) + ",Natal,1\n";
+      if (bad) expected << QStringLiteral("Linha %1: NOT NULL constraint failed: clientes.nome").arg(i + 2);
+    }
+    r.app.choose_file("ruins.csv", csv);
+    QTest::mouseClick(r.app.window().import_button, Qt::LeftButton);
+    QCOMPARE(r.app.dialogs().boxes.size(), size_t{1});
+    const RecordedBox& box = r.app.dialogs().boxes[0];
+    QCOMPARE(box.title, kSummaryTitle);
+    QCOMPARE(QString::fromStdString(box.text),
+             (QStringList{"Importação concluída para SQLite!", "", "Linhas importadas com sucesso: 25",
+                          "Linhas com erro: 25"} + expected.mid(0, 10))
+                 .join('\n'));
+    QCOMPARE(QString::fromStdString(box.details).split('\n'), expected);
+    QCOMPARE(r.rows().size(), size_t{25});
+  }
+
+  // The Qt side: the details reach QMessageBox::setDetailedText, and a box without details has none.
+  void the_information_box_carries_its_details() {
+    QWidget parent;
+    QtMessages messages(&parent);
+    struct Case {
+      std::string details;
+    } cases[] = {{"Linha 2: a\nLinha 9: b <b>c</b>"}, {""}};
+    for (const Case& c : cases) {
+      QString seen_text, seen_details;
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        seen = true;
+        seen_text = box->text();
+        seen_details = box->detailedText();
+        box->accept();
+      });
+      messages.show_info(kSummaryTitle, "Resumo", c.details);
+      QVERIFY(seen);
+      QCOMPARE(seen_text, QStringLiteral("Resumo"));
+      QCOMPARE(seen_details, QString::fromStdString(c.details));
+    }
   }
 
   void nothing_selected_asks_for_a_table_and_a_file() {

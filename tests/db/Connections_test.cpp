@@ -111,6 +111,24 @@ int64_t count_rows(Connection& connection, const std::string& table) {
   return std::stoll(connection.query("SELECT COUNT(*) FROM " + table).at(0).at(0).value());
 }
 
+// A text holding U+0000 is stored whole, or refused by a client that says it does not store one: never cut.
+TEST_P(Clients, TextWithANulIsStoredWholeOrRefused) {
+  const auto connection = scratch_->connect();
+  connection->execute("CREATE TABLE t (n INTEGER, s VARCHAR(100))");
+  using namespace std::string_literals;
+  const std::string value = "a\0b\0"s;
+  auto insert = connection->prepare("INSERT INTO t (n, s) VALUES (" + p(1) + ", " + p(2) + ")", 2);
+  const std::vector<Value> values = {"1", value};
+  if (connection->stores_nul_in_text()) {
+    EXPECT_EQ(insert->execute(values), StoredRows(1));
+    EXPECT_EQ(connection->query("SELECT s FROM t"), (std::vector<TextRow>{{value}}));
+  } else {
+    EXPECT_THROW(insert->execute(values), DatabaseError);
+    EXPECT_THROW(connection->query("SELECT s FROM t WHERE s = " + p(1), std::vector<Value>{value}), DatabaseError);
+    EXPECT_EQ(count_rows(*connection, "t"), 0);
+  }
+}
+
 TEST_P(Clients, UntypedTextParametersNullsUnicodeAndLongValuesRoundTrip) {
   const auto connection = scratch_->connect();
   connection->execute("CREATE TABLE t (n INTEGER, s VARCHAR(100), x TEXT)");

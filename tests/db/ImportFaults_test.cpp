@@ -195,6 +195,7 @@ TEST(ServerLimits, AMessageThatQuotesTenMegabytesIsCutShort) {
     const std::string line = summary.substr(head.size());
     EXPECT_EQ(line.rfind(c.line_start, 0), 0u) << line.substr(0, 300);
     EXPECT_LE(line.size(), c.max_line_bytes);
+    EXPECT_EQ(messages.boxes[0].details, "Linha 3: " + line);
   }
 }
 

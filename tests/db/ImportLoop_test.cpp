@@ -31,6 +31,9 @@ class FakeConnection : public RowByRowConnection {
 
   // Decides whether a row fails: return an error message to fail it.
   std::function<std::optional<std::string>(const Cells&)> row_error = [](const Cells&) { return std::nullopt; };
+  // The count the client gives for a row that did not fail: 0 for a row the server dropped (it is then not
+  // kept), nothing for a client that cannot tell (it is kept).
+  std::function<StoredRows(const Cells&)> stored_rows = [](const Cells&) { return StoredRows(1); };
   OnFailure on_failure = OnFailure::kStatementOnly;
   std::optional<SavepointSql> savepoint;
   std::optional<std::string> prepare_error, begin_error, commit_error, close_error;
@@ -106,6 +109,7 @@ class FakeConnection : public RowByRowConnection {
     if (close_error) throw DatabaseError(*close_error);
   }
   TableStructure read_structure() override { return {}; }
+  bool stores_nul_in_text() const override { return true; }
 
   size_t count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 
@@ -116,19 +120,21 @@ class FakeConnection : public RowByRowConnection {
   class Statement : public PreparedStatement {
    public:
     explicit Statement(FakeConnection& c) : c_(c) {}
-    void execute(std::span<const Value> values) override { c_.insert(values); }
+    StoredRows execute(std::span<const Value> values) override { return c_.insert(values); }
 
    private:
     FakeConnection& c_;
   };
 
-  void insert(std::span<const Value> values) {
+  StoredRows insert(std::span<const Value> values) {
     Cells row;
     for (const Value& v : values) row.push_back(v ? std::optional<std::string>(std::string(*v)) : std::nullopt);
     executed.push_back(row);
     check_usable("insert");
     if (auto error = row_error(row)) fail(*error);
-    pending_.push_back(row);
+    const StoredRows stored = stored_rows(row);
+    if (stored != StoredRows(0)) pending_.push_back(row);
+    return stored;
   }
 
   void fail(const std::string& message) {
@@ -276,8 +282,9 @@ TEST_F(ImportLoop, EmptyTextHasADataPointer) {
     std::unique_ptr<PreparedStatement> prepare(const std::string&, size_t) override {
       struct S : PreparedStatement {
         explicit S(std::vector<const char*>& seen) : seen_(seen) {}
-        void execute(std::span<const Value> values) override {
+        StoredRows execute(std::span<const Value> values) override {
           for (const Value& v : values) seen_.push_back(v ? v->data() : nullptr);
+          return 1;
         }
         std::vector<const char*>& seen_;
       };
@@ -301,10 +308,29 @@ TEST_F(ImportLoop, ReportsAFailedRowAndGoesOn) {
                                      "Importação concluída para SQLite!\n\n"
                                      "Linhas importadas com sucesso: 4\n"
                                      "Linhas com erro: 1\n"
+                                     "Linha 4: bad value 2",
                                      "Linha 4: bad value 2"}));
   EXPECT_EQ(connection.committed, rows_without(5, {"2"}));
   EXPECT_EQ(connection.count("prepare"), 1u);
   EXPECT_EQ(connection.events.back(), "close");
+}
+
+// The client's count decides: 0 fails the row with its own line, a count the client cannot give counts
+// the row as stored, as any count above 0 does.
+TEST_F(ImportLoop, ARowTheServerDidNotStoreFails) {
+  connection.stored_rows = [](const Cells& row) -> StoredRows {
+    if (*row[0] == "1" || *row[0] == "3") return 0;
+    if (*row[0] == "2") return std::nullopt;
+    return 1;
+  };
+  const Rows rows = numbered_rows(5);
+  EXPECT_TRUE(run(&rows));
+  EXPECT_EQ(only_box().text, "Importação concluída para SQLite!\n\n"
+                             "Linhas importadas com sucesso: 3\n"
+                             "Linhas com erro: 2\n"
+                             "Linha 3: " + std::string(kRowNotStored) + "\n"
+                             "Linha 5: " + std::string(kRowNotStored));
+  EXPECT_EQ(connection.committed, rows_without(5, {"1", "3"}));
 }
 
 TEST_F(ImportLoop, ListsOnlyTheFirstTenErrorLines) {
@@ -317,6 +343,10 @@ TEST_F(ImportLoop, ListsOnlyTheFirstTenErrorLines) {
   std::string expected = "Importação concluída para MySQL!\n\nLinhas importadas com sucesso: 75\nLinhas com erro: 25";
   for (int i = 3; i < 40; i += 4) expected += "\nLinha " + std::to_string(i + 2) + ": bad value " + std::to_string(i);
   EXPECT_EQ(only_box().text, expected);
+  std::string details;
+  for (int i = 3; i < 100; i += 4)
+    details += (details.empty() ? "" : "\n") + ("Linha " + std::to_string(i + 2) + ": bad value " + std::to_string(i));
+  EXPECT_EQ(only_box().details, details);
   EXPECT_EQ(connection.committed, rows_without(100, bad));
 }
 
@@ -327,12 +357,14 @@ TEST_F(ImportLoop, FoldsAMultiLineMessageOntoItsLine) {
   EXPECT_EQ(only_box().text,
             "Importação concluída para SQLite!\n\nLinhas importadas com sucesso: 0\nLinhas com erro: 1\n"
             "Linha 2: ERROR:  no DETAIL:  why");
+  EXPECT_EQ(only_box().details, "Linha 2: ERROR:  no DETAIL:  why");
 }
 
 TEST_F(ImportLoop, NoDataRowsCommitsNothingAndReportsZero) {
   const Rows rows;
   EXPECT_TRUE(run(&rows));
-  EXPECT_EQ(only_box().text, "Importação concluída para SQLite!\n\nLinhas importadas com sucesso: 0");
+  EXPECT_EQ(only_box(), (RecordedBox{"Resultado da Importação",
+                                     "Importação concluída para SQLite!\n\nLinhas importadas com sucesso: 0", ""}));
   EXPECT_EQ(connection.events, (std::vector<std::string>{"begin", "commit", "close"}));
 }
 

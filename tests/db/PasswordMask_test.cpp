@@ -22,6 +22,7 @@ void expect_no_password(const std::vector<RecordedBox>& boxes, const std::string
   for (const RecordedBox& box : boxes) {
     EXPECT_EQ(box.text.find(password), std::string::npos) << box.text;
     EXPECT_NE(box.text.find("****"), std::string::npos) << "nothing was masked: " << box.text;
+    EXPECT_EQ(box.details.find(password), std::string::npos) << box.details;
   }
 }
 
@@ -66,6 +67,7 @@ TEST(PasswordMask, RowLinesHideThePasswordTheServerQuotes) {
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_NE(messages.boxes[0].text.find("Linhas com erro: 1\nLinha 3: "), std::string::npos)
         << messages.boxes[0].text;
+    EXPECT_NE(messages.boxes[0].details.find("****"), std::string::npos) << messages.boxes[0].details;
     expect_no_password(messages.boxes, c.password);
   }
 }

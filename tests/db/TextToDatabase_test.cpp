@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -326,6 +327,34 @@ TEST_P(Import, NoColumnPairedCountsWhatTheServerDoes) {
   EXPECT_EQ(s.imported, GetParam() == Kind::kMariaDb ? 3u : 0u);
 }
 
+// A NUL inside a value: PostgreSQL text cannot hold it and the SQLite ODBC driver cuts the text there, so
+// on those the row fails alone with a line naming the column and the character (libpq too would send the
+// value cut at the NUL); SQLite and MariaDB bind the value with its length and store it whole.
+TEST_P(Import, ANulInsideAValueIsStoredWholeOrFailsItsRow) {
+  const std::string t = table_name("nul");
+  target->execute("CREATE TABLE " + target->quote(t) + " (linha INTEGER, valor VARCHAR(30))");
+  using namespace std::string_literals;
+  const std::vector<std::string> values{"a\0b"s, "sem nul", "\0"s, "fim\0"s};
+  std::vector<Cells> cells;
+  for (size_t i = 0; i < values.size(); ++i) cells.push_back({std::to_string(i + 2), values[i]});
+  const Rows rows = Rows::from_cells(cells);
+  const RecordedBox box = import(t, {{"linha", 0}, {"valor", 1}}, &rows);
+  const Summary s = parse_summary(box);
+  std::vector<Cells> stored = target->rows("SELECT linha, valor FROM " + target->quote(t) + " ORDER BY linha");
+  if (GetParam() == Kind::kPostgres || GetParam() == Kind::kOdbcSqlite) {
+    EXPECT_EQ(s.imported, 1u);
+    EXPECT_EQ(s.listed_rows, (std::vector<size_t>{2, 4, 5}));
+    const std::string said = "o valor para a coluna valor contém o caractere U+0000 (NUL)";
+    for (size_t k = 4; k < s.lines.size(); ++k) EXPECT_NE(s.lines[k].find(said), std::string::npos) << s.lines[k];
+    EXPECT_EQ(stored, (std::vector<Cells>{{"3", "sem nul"}}));
+  } else {
+    EXPECT_EQ(s.imported, 4u) << box.text;
+    std::vector<Cells> expected;
+    for (const Cells& row : cells) expected.push_back(row);
+    EXPECT_EQ(stored, expected);
+  }
+}
+
 TEST_P(Import, NullFileDataShowsTheErrorAndInsertsNothing) {
   const std::string t = create_typed_table();
   const RecordedBox box = import(t, kTypedMapping, nullptr);
@@ -363,6 +392,108 @@ TEST(ImportTransactionEnded, SqliteConflictRollbackFailsTheImport) {
     EXPECT_EQ(messages.boxes[0].text.rfind("Erro ao importar dados: ", 0), 0u) << messages.boxes[0].text;
     EXPECT_NE(messages.boxes[0].text.find("NOT NULL"), std::string::npos) << messages.boxes[0].text;
     EXPECT_TRUE(target->rows("SELECT a FROM " + target->quote(t)).empty());
+  }
+}
+
+// The statements that set up a table for the tests of rows the database drops: {t} stands for the table,
+// statements are separated by ";CREATE".
+const std::string kPgTriggerSkips =
+    "CREATE TABLE {t} (linha INTEGER, k INTEGER);"
+    "CREATE FUNCTION {t}_skip() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " BEGIN IF NEW.k < 0 THEN RETURN NULL; END IF; RETURN NEW; END $$;"
+    "CREATE TRIGGER skip BEFORE INSERT ON {t} FOR EACH ROW EXECUTE FUNCTION {t}_skip()";
+const std::string kPgRuleSkips =
+    "CREATE TABLE {t} (linha INTEGER, k INTEGER);"
+    "CREATE RULE skip AS ON INSERT TO {t} WHERE NEW.k < 0 DO INSTEAD NOTHING";
+
+void create_with(const Target& target, const std::string& table, std::string ddl) {
+  for (size_t at; (at = ddl.find("{t}")) != std::string::npos;) ddl.replace(at, 3, table);
+  for (size_t start = 0, end; start < ddl.size(); start = end + 1) {
+    end = ddl.find(";CREATE", start);
+    if (end == std::string::npos) end = ddl.size();
+    target.execute(ddl.substr(start, end - start));
+  }
+}
+
+// Statements that succeed and store nothing: a PostgreSQL BEFORE trigger that returns NULL and a DO INSTEAD
+// NOTHING rule (the pipeline's command tags), SQLite's ON CONFLICT IGNORE on a column and on a table
+// (sqlite3_changes, and SQLRowCount of the SQLite ODBC driver). Each such row fails with its own line, and
+// the summary counts as imported exactly the rows the table gained.
+TEST(ImportNotStored, RowsTheDatabaseDroppedAreCountedAsFailed) {
+  struct Case {
+    std::string name;
+    Kind kind;
+    std::string ddl;
+    std::vector<std::optional<std::string>> values;  // k of rows 2, 3, ...
+    std::set<size_t> dropped;
+  } cases[] = {
+      {"PostgreSQL trigger", Kind::kPostgres, kPgTriggerSkips, {"1", "-1", "2", "-5", "3"}, {3, 5}},
+      {"PostgreSQL rule", Kind::kPostgres, kPgRuleSkips, {"-1", "1", "-2", "-3", "2"}, {2, 4, 5}},
+      {"SQLite column", Kind::kSqlite, "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)",
+       {"1", std::nullopt, "2", std::nullopt}, {3, 5}},
+      {"SQLite table", Kind::kSqlite, "CREATE TABLE {t} (linha INTEGER, k INTEGER, UNIQUE (k) ON CONFLICT IGNORE)",
+       {"1", "2", "1", "3", "2"}, {4, 6}},
+      {"SQLite ODBC column", Kind::kOdbcSqlite,
+       "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)", {std::nullopt, "1"}, {2}},
+      {"SQLite ODBC table", Kind::kOdbcSqlite,
+       "CREATE TABLE {t} (linha INTEGER, k INTEGER, PRIMARY KEY (k) ON CONFLICT IGNORE)", {"7", "7", "8"}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Target> target = make_target(c.kind);
+    const std::string t = table_name("descarta");
+    create_with(*target, t, c.ddl);
+    std::vector<Cells> cells;
+    for (size_t i = 0; i < c.values.size(); ++i) cells.push_back({std::to_string(i + 2), c.values[i]});
+    const Rows rows = Rows::from_cells(cells);
+    RecordingMessages messages;
+    TextToDatabase importer(target->connection_text(), messages);
+    ASSERT_TRUE(importer.insert_data(t, {{"linha", 0}, {"k", 1}}, &rows, true));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    const Summary s = parse_summary(messages.boxes[0]);
+    EXPECT_EQ(std::set<size_t>(s.listed_rows.begin(), s.listed_rows.end()), c.dropped) << messages.boxes[0].text;
+    for (size_t k = 4; k < s.lines.size(); ++k)
+      EXPECT_NE(s.lines[k].find(kRowNotStored), std::string::npos) << s.lines[k];
+    std::set<size_t> expected_in_table;
+    for (size_t n = 2; n < c.values.size() + 2; ++n)
+      if (!c.dropped.count(n)) expected_in_table.insert(n);
+    std::set<size_t> in_table;
+    for (const Cells& row : target->rows("SELECT linha FROM " + target->quote(t))) in_table.insert(std::stoul(*row[0]));
+    EXPECT_EQ(in_table, expected_in_table);
+    EXPECT_EQ(s.imported, in_table.size());
+  }
+}
+
+// The same through psqlODBC, whose SQLRowCount reads the command tag. The SQL Server kind's brackets do not
+// reach PostgreSQL, so the statement is run on the connection itself.
+TEST(ImportNotStored, PsqlOdbcRowCountTellsADroppedRow) {
+  for (const std::string& ddl : {kPgTriggerSkips, kPgRuleSkips}) {
+    SCOPED_TRACE(ddl);
+    OdbcPostgresTarget target;
+    create_with(target, "t", ddl);
+    struct Values : InsertRows {
+      size_t size() const override { return 4; }
+      void values(size_t i, std::vector<Value>& out) const override {
+        static const std::string linhas[] = {"0", "1", "2", "3"}, ks[] = {"1", "-1", "-2", "2"};
+        out = {linhas[i], ks[i]};
+      }
+    } rows;
+    struct Tally : InsertOutcomes {
+      void row_inserted(size_t i) override { inserted.insert(i); }
+      void row_failed(size_t i, const std::string& message) override { failed[i] = message; }
+      std::set<size_t> inserted;
+      std::map<size_t, std::string> failed;
+    } tally;
+    std::unique_ptr<Connection> c = target.admin();
+    c->begin();
+    c->insert_rows("INSERT INTO t (linha, k) VALUES (?, ?)", 2, rows, tally);
+    c->commit();
+    c->close();
+    EXPECT_EQ(tally.failed, (std::map<size_t, std::string>{{1, kRowNotStored}, {2, kRowNotStored}}));
+    std::set<size_t> in_table;
+    for (const Cells& row : target.rows("SELECT linha FROM t")) in_table.insert(std::stoul(*row[0]));
+    EXPECT_EQ(in_table, tally.inserted);
+    EXPECT_EQ(in_table, (std::set<size_t>{0, 3}));
   }
 }
 

@@ -35,6 +35,7 @@ class WatchedConnection : public Connection {
     inner_->close();
   }
   TableStructure read_structure() override { return inner_->read_structure(); }
+  bool stores_nul_in_text() const override { return inner_->stores_nul_in_text(); }
   void insert_rows(const std::string& sql, size_t count, const InsertRows& rows, InsertOutcomes& outcomes) override {
     const HookedRows hooked(rows, at_, hook_);
     inner_->insert_rows(sql, count, hooked, outcomes);

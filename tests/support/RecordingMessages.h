@@ -9,13 +9,16 @@
 struct RecordedBox {
   std::string title;
   std::string text;
+  std::string details = {};  // an information box's details; empty for none
   bool operator==(const RecordedBox&) const = default;
 };
 
 class RecordingMessages : public Messages {
  public:
   void show_error(const std::string& text) override { boxes.push_back({"Erro", text}); }
-  void show_info(const std::string& title, const std::string& text) override { boxes.push_back({title, text}); }
+  void show_info(const std::string& title, const std::string& text, const std::string& details) override {
+    boxes.push_back({title, text, details});
+  }
 
   std::vector<RecordedBox> boxes;
 };
