@@ -40,6 +40,14 @@ QWidget* make_title(const MappingViewContent& content) {
   look::set_text_colour(info, QStringLiteral("blue"));
   layout->addWidget(title, 0, Qt::AlignLeft);
   layout->addWidget(info, 0, Qt::AlignLeft);
+  if (content.semicolon_csv) {
+    auto* warning = new QLabel(QString::fromUtf8(kSemicolonCsvWarning));
+    warning->setObjectName(QStringLiteral("mapping_warning"));
+    warning->setTextFormat(Qt::PlainText);
+    warning->setFont(look::arial(9, false));
+    look::set_text_colour(warning, QStringLiteral("darkorange"));
+    layout->addWidget(warning, 0, Qt::AlignLeft);
+  }
   return frame;
 }
 

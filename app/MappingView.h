@@ -13,7 +13,7 @@
 #include "db/TableStructure.h"
 
 // What one view shows: the file's base name, the table, the database kind, the empty-values option at
-// build time, and the two sides to pair.
+// build time, the two sides to pair, and whether to warn of a CSV file that looks separated by ";".
 struct MappingViewContent {
   std::string file_name;
   std::string table;
@@ -21,7 +21,13 @@ struct MappingViewContent {
   bool empty_as_none = true;
   const std::vector<std::string>& headers;
   const std::vector<Column>& columns;
+  bool semicolon_csv = false;
 };
+
+// The title's warning line for a CSV file whose one header holds ";" (FileImporter::semicolon_separated_csv).
+inline constexpr const char* kSemicolonCsvWarning =
+    "Atenção: a primeira linha do arquivo tem \";\" e nenhuma \",\". Arquivos .csv são separados apenas por "
+    "vírgulas; o mesmo arquivo com a extensão .txt é separado por \";\".";
 
 // A read-only drop-down of a mapping line. Its size is given, not measured: QComboBox would otherwise
 // measure its items or build its popup per line, which costs seconds for a thousand lines sharing a

@@ -338,7 +338,7 @@ void MultiDatabaseApp::show_mapping_fields() {
   mapping_vars.clear();
   const std::string kind_text = db_type ? std::string(display_name(*db_type)) : std::string();
   const MappingViewContent content{base_name(filename), current_table, kind_text, empty_as_none_var(), file_headers,
-                                   *columns};
+                                   *columns, FileImporter::semicolon_separated_csv(filename, file_headers)};
   std::unique_ptr<QWidget> view = build_mapping_view(content, mapping_vars);
   mapping_view_ = view.release();
   scroll_frame->interior_layout()->insertWidget(0, mapping_view_, 0, Qt::AlignLeft | Qt::AlignTop);

@@ -209,6 +209,10 @@ FileContents FileImporter::read_txt(const std::string& path, const TextPassHook&
   return contents.take();
 }
 
+bool FileImporter::semicolon_separated_csv(const std::string& path, const std::vector<std::string>& headers) {
+  return extension_of(path) == ".csv" && headers.size() == 1 && headers[0].find(';') != std::string::npos;
+}
+
 FileContents FileImporter::read_file(const std::string& path, Messages& messages, const TextPassHook& on_pass_opened) {
   const std::string extension = extension_of(path);
   if (extension == ".xlsx" || extension == ".xls") return read_excel(path, messages);

@@ -3,6 +3,7 @@
 // workbook reader. Stateless; each read opens and closes its file, and no partial rows survive a failure.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/Messages.h"
 #include "files/FileContents.h"
@@ -29,4 +30,8 @@ class FileImporter {
   static FileContents read_txt(const std::string& path, const TextPassHook& on_pass_opened);
   // Shows "Erro ao ler Excel: {e}" and returns (empty, empty) on failure.
   static FileContents read_excel(const std::string& path, Messages& messages);
+
+  // True when read_file reads `path` as CSV and `headers` are one text holding ";": most likely a file
+  // separated by semicolons, which the CSV reader splits at commas only.
+  static bool semicolon_separated_csv(const std::string& path, const std::vector<std::string>& headers);
 };

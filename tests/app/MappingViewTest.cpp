@@ -136,6 +136,41 @@ class MappingViewTest : public QObject {
     QCOMPARE(info->text(), QStringLiteral("Banco: SQLite | Valores vazios: string vazia"));
   }
 
+  // A CSV file whose one header holds ";" gets a warning line under the database line; the headers, rows
+  // and everything else stay as the CSV reader gives them.
+  void a_semicolon_csv_gets_a_warning_line() {
+    struct Case {
+      std::string file, bytes;
+      bool warns;
+    } cases[] = {
+        {"pv.csv", "Nome;Cidade\nAna;Natal\n", true},
+        {"PV.CSV", "Nome;Cidade\r\nAna;\"12,5\"\r\n", true},
+        {"um.csv", "Nome\nAna\n", false},
+        {"dois.csv", "Nome;Sobrenome,Cidade\nAna;Lima,Natal\n", false},
+        {"pv.txt", "Nome;Cidade\nAna;Natal\n", false},
+    };
+    for (const Case& c : cases) {
+      Connected con;
+      con.app.pick_table("clientes");
+      con.app.choose_file(c.file, c.bytes);
+      QVERIFY2(con.app.mapping_title(), c.file.c_str());
+      auto* warning = con.w().scroll_frame->interior->findChild<QLabel*>("mapping_warning");
+      QCOMPARE(warning != nullptr, c.warns);
+      if (!warning) continue;
+      QCOMPARE(warning->text(), QString::fromUtf8(kSemicolonCsvWarning));
+      QCOMPARE(warning->palette().color(QPalette::WindowText), QColor("darkorange"));
+      QCOMPARE(warning->font(), QFont("Arial", 9));
+      // The third line of the title frame, under "Banco: … | Valores vazios: …".
+      auto* frame = warning->parentWidget();
+      auto* info = con.w().scroll_frame->interior->findChild<QLabel*>("mapping_info");
+      QCOMPARE(info->parentWidget(), frame);
+      QCOMPARE(frame->layout()->indexOf(warning), 2);
+      QCOMPARE(frame->layout()->indexOf(info), 1);
+      QCOMPARE(con.w().file_headers.size(), size_t{1});
+      QCOMPARE(con.app.dialogs().boxes, std::vector<RecordedBox>{});
+    }
+  }
+
   void a_header_only_file_after_the_table_gets_a_view() {
     Connected c;
     c.app.pick_table("clientes");
