@@ -1,11 +1,12 @@
 #pragma once
 // The checks every client makes in the same words: work asked of a closed connection, and a statement
-// whose parameters do not match the count its caller gave or the values bound to it. Stateless.
+// whose parameters do not match the count its caller gave or the values bound to it, and a text a client
+// would cut at U+0000. Stateless.
 #include <cstddef>
 #include <span>
 #include <string_view>
 
-#include "db/access/Connection.h"
+#include "db/access/PreparedStatement.h"
 
 // Throws DatabaseError: the connection was closed before this call.
 [[noreturn]] void throw_closed_connection();

@@ -39,8 +39,8 @@ class Connection {
   virtual void close() = 0;
 
   // Whether a text value holding U+0000 is stored whole. Where it is not (PostgreSQL text cannot hold it,
-  // the SQLite ODBC driver cuts the text there), every statement refuses such a value with DatabaseError
-  // instead of storing it cut short.
+  // ODBC drivers cut the text there), every statement refuses such a value with DatabaseError instead of
+  // storing it cut short.
   virtual bool stores_nul_in_text() const = 0;
 
   // The base tables of the connection's default schema with their columns, in catalog order.

@@ -10,14 +10,14 @@ namespace {
 class OdbcPreparedStatement : public PreparedStatement {
  public:
   // REQUIRES: the connection outlives the statement.
-  OdbcPreparedStatement(SQLHDBC dbc, const std::string& sql, size_t parameter_count, bool stores_nul)
-      : statement_(dbc), parameter_count_(parameter_count), stores_nul_(stores_nul) {
+  OdbcPreparedStatement(SQLHDBC dbc, const std::string& sql, size_t parameter_count)
+      : statement_(dbc), parameter_count_(parameter_count) {
     statement_.prepare(sql);
     check_parameter_count(statement_.parameter_count(), parameter_count);
   }
   StoredRows execute(std::span<const Value> values) override {
     check_value_count(parameter_count_, values.size());
-    if (!stores_nul_) check_no_nul(values, "o driver ODBC");
+    check_no_nul(values, "o driver ODBC");
     statement_.bind(values);
     statement_.execute_prepared();
     const StoredRows stored = statement_.row_count();
@@ -28,7 +28,6 @@ class OdbcPreparedStatement : public PreparedStatement {
  private:
   OdbcStatement statement_;
   size_t parameter_count_;
-  bool stores_nul_;
 };
 
 }  // namespace
@@ -74,7 +73,7 @@ std::vector<TextRow> OdbcConnection::query(const std::string& sql, std::span<con
     statement.execute_direct(sql);
   } else {
     statement.prepare(sql);
-    if (!stores_nul_in_text()) check_no_nul(params, "o driver ODBC");
+    check_no_nul(params, "o driver ODBC");
     statement.bind(params);
     statement.execute_prepared();
   }
@@ -87,7 +86,7 @@ void OdbcConnection::execute(const std::string& sql) {
 }
 
 std::unique_ptr<PreparedStatement> OdbcConnection::prepare(const std::string& sql, size_t parameter_count) {
-  return std::make_unique<OdbcPreparedStatement>(connection(), sql, parameter_count, stores_nul_in_text());
+  return std::make_unique<OdbcPreparedStatement>(connection(), sql, parameter_count);
 }
 
 void OdbcConnection::begin() { transaction().begin(); }
@@ -108,10 +107,6 @@ void OdbcConnection::close() {
 
 std::optional<SavepointSql> OdbcConnection::row_savepoint() const {
   return transaction_ ? transaction_->row_savepoint() : std::nullopt;
-}
-
-bool OdbcConnection::stores_nul_in_text() const {
-  return server_ != OdbcServer::kPostgreSQL && server_ != OdbcServer::kSQLite;
 }
 
 TableStructure OdbcConnection::read_structure() { return OdbcCatalog(connection(), server_).read_structure(); }

@@ -30,9 +30,9 @@ class OdbcConnection : public RowByRowConnection {
   void close() override;
   // The current catalog and the server's default schema (OdbcCatalog).
   TableStructure read_structure() override;
-  // By the server family: not behind psqlODBC (PostgreSQL text cannot hold U+0000) or the SQLite driver
-  // (it cuts the bound text there).
-  bool stores_nul_in_text() const override;
+  // No: the SQLite and MariaDB drivers cut a bound wide text at U+0000 although its length is given, and
+  // PostgreSQL text cannot hold it; a driver that keeps it cannot be told from one that does not.
+  bool stores_nul_in_text() const override { return false; }
 
   // SQL_DBMS_NAME as the driver reports it, e.g. "PostgreSQL", "Microsoft SQL Server".
   const std::string& dbms_name() const { return dbms_name_; }

@@ -327,9 +327,9 @@ TEST_P(Import, NoColumnPairedCountsWhatTheServerDoes) {
   EXPECT_EQ(s.imported, GetParam() == Kind::kMariaDb ? 3u : 0u);
 }
 
-// A NUL inside a value: PostgreSQL text cannot hold it and the SQLite ODBC driver cuts the text there, so
-// on those the row fails alone with a line naming the column and the character (libpq too would send the
-// value cut at the NUL); SQLite and MariaDB bind the value with its length and store it whole.
+// A NUL inside a value: PostgreSQL text cannot hold it and the ODBC drivers cut the text there, so on those
+// the row fails alone with a line naming the column and the character (libpq too would send the value cut
+// at the NUL); SQLite and MariaDB bind the value with its length and store it whole.
 TEST_P(Import, ANulInsideAValueIsStoredWholeOrFailsItsRow) {
   const std::string t = table_name("nul");
   target->execute("CREATE TABLE " + target->quote(t) + " (linha INTEGER, valor VARCHAR(30))");
