@@ -1,6 +1,9 @@
 // Reads a file and imports it with TextToDatabase, every header mapped to the table column of the same
-// position. Prints, on one line:  <read seconds> <insert seconds> <imported> <failed>
+// position. Prints, on one line:
+//   <read seconds> <insert seconds> <imported> <failed> <peak RSS KiB> <bytes of the summary's details>
 //   bench_import CONNECTION_TEXT TABLE FILE
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -38,9 +41,11 @@ int main(int argc, char** argv) {
   const auto t3 = clock::now();
   if (!shown) return 1;
 
-  std::printf("%.3f %.3f %ld %ld\n", std::chrono::duration<double>(t1 - t0).count(),
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%.3f %.3f %ld %ld %ld %zu\n", std::chrono::duration<double>(t1 - t0).count(),
               std::chrono::duration<double>(t3 - t2).count(),
               count_after(messages.last_info, "Linhas importadas com sucesso: "),
-              count_after(messages.last_info, "Linhas com erro: "));
+              count_after(messages.last_info, "Linhas com erro: "), usage.ru_maxrss, messages.last_details_bytes);
   return 0;
 }

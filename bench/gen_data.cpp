@@ -1,7 +1,8 @@
 // Generates the benchmark's input files deterministically:
 //   gen_data OUT_DIR ROWS
 // writes OUT_DIR/clientes.csv (UTF-8), clientes_1252.csv (the same rows in WINDOWS-1252),
-// clientes_ruins.csv (the same rows with every 100th one missing its NOT NULL name) and
+// clientes_ruins.csv (the same rows with every 100th one missing its NOT NULL name),
+// clientes_todas_ruins.csv (every row missing it) and
 // clientes.xlsx (ROWS / 5 rows, made with libxlsxwriter).
 #include <xlsxwriter.h>
 
@@ -88,9 +89,11 @@ int main(int argc, char** argv) {
   std::ofstream utf8(out / "clientes.csv", std::ios::binary);
   std::ofstream cp1252(out / "clientes_1252.csv", std::ios::binary);
   std::ofstream bad(out / "clientes_ruins.csv", std::ios::binary);
+  std::ofstream all_bad(out / "clientes_todas_ruins.csv", std::ios::binary);
   utf8 << kHeader;
   cp1252 << kHeader;
   bad << kHeader;
+  all_bad << kHeader;
 
   lxw_workbook_options options = {};
   options.constant_memory = LXW_TRUE;
@@ -113,13 +116,11 @@ int main(int argc, char** argv) {
     line.push_back('\n');
     utf8 << line;
     cp1252 << to_1252(line);
-    if (i % 100 == 99) {
-      std::string broken = row.fields[0] + ",";
-      for (int c = 2; c < 8; ++c) broken += "," + row.fields[c];
-      bad << broken << '\n';
-    } else {
-      bad << line;
-    }
+    std::string broken = row.fields[0] + ",";
+    for (int c = 2; c < 8; ++c) broken += "," + row.fields[c];
+    broken.push_back('\n');
+    bad << (i % 100 == 99 ? broken : line);
+    all_bad << broken;
     if (i < xlsx_rows) {
       const auto r = static_cast<lxw_row_t>(i + 1);
       worksheet_write_number(ws, r, 0, static_cast<double>(i + 1), nullptr);
