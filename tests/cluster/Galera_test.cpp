@@ -138,9 +138,8 @@ TEST(GaleraImport, RowsThatFailAloneAreListedAsOnOneServerAndTheOthersAreOnEvery
   MariaDbDatabase single;
   const std::string table = "CREATE TABLE t (id INTEGER PRIMARY KEY, nome VARCHAR(5) NOT NULL)";
   const Rows rows = Rows::from_cells({{"1", "ana"}, {"2", std::nullopt}, {"3", "longo demais"}, {"4", "bia"}});
-  const std::string expected = summary(2) +
-                               "\nLinhas com erro: 2\nLinha 3: Column 'nome' cannot be null\n"
-                               "Linha 4: Data too long for column 'nome' at row 1";
+  const std::string lines = "Linha 3: Column 'nome' cannot be null\nLinha 4: Data too long for column 'nome' at row 1";
+  const std::string expected = summary(2) + "\nLinhas com erro: 2\n" + lines;
   struct Target {
     std::string name, text;
   } targets[] = {{"one MariaDB server", "mysql://" + single.tail()}, {"Galera node 1", cluster.text(1)}};
@@ -150,7 +149,7 @@ TEST(GaleraImport, RowsThatFailAloneAreListedAsOnOneServerAndTheOthersAreOnEvery
     RecordingMessages messages;
     TextToDatabase importer(target.text, messages);
     EXPECT_TRUE(importer.insert_data("t", kMapping, &rows, true));
-    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação", expected}}));
+    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação", expected, lines}}));
   }
   for (int node = 1; node <= kNodes; ++node)
     EXPECT_EQ(cluster.query_on(node, "SELECT id, nome FROM t ORDER BY id"),

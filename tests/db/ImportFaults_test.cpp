@@ -234,9 +234,13 @@ TEST(ServerLimits, CellsThatAreNoUtf8FailTheirOwnRowsOnEveryKind) {
     std::string expected = "Importação concluída para " + std::string(display_name(c.kind)) +
                            "!\n\nLinhas importadas com sucesso: 2\n"
                            "Linhas com erro: 4";
-    for (int n = 3; n <= 6; ++n)
-      expected += "\nLinha " + std::to_string(n) + ": o valor para a coluna v não é um texto UTF-8 válido";
-    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação", expected}}));
+    std::string details;
+    for (int n = 3; n <= 6; ++n) {
+      const std::string line = "Linha " + std::to_string(n) + ": o valor para a coluna v não é um texto UTF-8 válido";
+      expected += "\n" + line;
+      details += (n > 3 ? "\n" : "") + line;
+    }
+    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação", expected, details}}));
     EXPECT_EQ(open_database(c.kind, c.text)->query("SELECT linha, v FROM " + c.table + " ORDER BY linha"),
               (std::vector<TextRow>{{"2", "ok"}, {"7", "fim"}}));
   }
