@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,17 @@
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// uchardet reads about 15 MB/s on a code-page file, so a piece of this size takes about 15 ms.
+constexpr size_t kDetectionPiece = 256 << 10;
+constexpr std::string_view kDetectionPhase = "Detectando a codificação do arquivo";
+constexpr std::string_view kReadPhase = "Lendo o arquivo";
+
+// The file's size as the progress window's total; 0 (no total) when the system does not say.
+uint64_t size_for_progress(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
 
 struct Detection {
   std::string encoding;
@@ -28,14 +40,19 @@ struct Detection {
 // The first pass: every byte of the file goes to the detector. It reads through a buffer rather than
 // a mapping, because a file that shrinks under a mapping (an export still being written) ends the
 // program with SIGBUS; a read just ends early.
-Detection detect(const std::string& path, const TextPassHook& on_pass_opened) {
+Detection detect(const std::string& path, const TextPassHook& on_pass_opened, Progress& progress) {
   ChunkedFileReader reader(path);
   if (on_pass_opened) on_pass_opened(TextPass::kDetection);
+  progress.begin_phase(kDetectionPhase, ProgressUnit::kBytes, size_for_progress(path));
   EncodingDetector detector;
   uint64_t bytes = 0;
   for (std::string_view chunk = reader.next(); !chunk.empty(); chunk = reader.next()) {
-    detector.feed(chunk);
-    bytes += chunk.size();
+    for (size_t at = 0; at < chunk.size(); at += kDetectionPiece) {
+      const std::string_view piece = chunk.substr(at, kDetectionPiece);
+      detector.feed(piece);
+      bytes += piece.size();
+      progress.advance(bytes);
+    }
   }
   detector.finish();
   return {detector.encoding(), detector.valid_utf8(), bytes};
@@ -56,15 +73,17 @@ Detection detect(const std::string& path, const TextPassHook& on_pass_opened) {
 // passes through unchecked.
 template <class Splitter>
 void decode_into(const std::string& path, const Detection& detection, Splitter& splitter,
-                 const TextPassHook& on_pass_opened) {
+                 const TextPassHook& on_pass_opened, Progress& progress) {
   TextDecoder decoder(detection.encoding, detection.valid_utf8);
   ChunkedFileReader reader(path);
   if (on_pass_opened) on_pass_opened(TextPass::kRead);
+  progress.begin_phase(kReadPhase, ProgressUnit::kBytes, detection.bytes);
   uint64_t bytes = 0;
   for (std::string_view chunk = reader.next(); !chunk.empty(); chunk = reader.next()) {
     bytes += chunk.size();
     if (bytes > detection.bytes) throw_changed(path, detection, bytes);
     splitter.feed(decoder.decode(chunk));
+    progress.advance(bytes);
   }
   if (bytes != detection.bytes) throw_changed(path, detection, bytes);
   splitter.feed(decoder.finish());
@@ -182,29 +201,31 @@ FileContents failed_read() { return {std::nullopt, {}}; }
 
 }  // namespace
 
-std::string FileImporter::detect_encoding(const std::string& path) { return detect(path, {}).encoding; }
-
-FileContents FileImporter::read_csv(const std::string& path) { return read_csv(path, {}); }
-FileContents FileImporter::read_txt(const std::string& path) { return read_txt(path, {}); }
-FileContents FileImporter::read_file(const std::string& path, Messages& messages) {
-  return read_file(path, messages, {});
+std::string FileImporter::detect_encoding(const std::string& path, Progress& progress) {
+  return detect(path, {}, progress).encoding;
 }
 
-FileContents FileImporter::read_csv(const std::string& path, const TextPassHook& on_pass_opened) {
-  const Detection detection = detect(path, on_pass_opened);
+FileContents FileImporter::read_csv(const std::string& path, Progress& progress) { return read_csv(path, {}, progress); }
+FileContents FileImporter::read_txt(const std::string& path, Progress& progress) { return read_txt(path, {}, progress); }
+FileContents FileImporter::read_file(const std::string& path, Messages& messages, Progress& progress) {
+  return read_file(path, messages, {}, progress);
+}
+
+FileContents FileImporter::read_csv(const std::string& path, const TextPassHook& on_pass_opened, Progress& progress) {
+  const Detection detection = detect(path, on_pass_opened, progress);
   CsvContents contents;
   CsvTokenizer tokenizer(contents);
-  decode_into(path, detection, tokenizer, on_pass_opened);
+  decode_into(path, detection, tokenizer, on_pass_opened, progress);
   // An empty file has no record at all; its failure carries no text of its own.
   if (!contents.saw_record()) throw std::runtime_error("");
   return contents.take();
 }
 
-FileContents FileImporter::read_txt(const std::string& path, const TextPassHook& on_pass_opened) {
-  const Detection detection = detect(path, on_pass_opened);
+FileContents FileImporter::read_txt(const std::string& path, const TextPassHook& on_pass_opened, Progress& progress) {
+  const Detection detection = detect(path, on_pass_opened, progress);
   TxtContents contents;
   LineSplitter splitter(contents);
-  decode_into(path, detection, splitter, on_pass_opened);
+  decode_into(path, detection, splitter, on_pass_opened, progress);
   contents.finish();
   return contents.take();
 }
@@ -213,15 +234,18 @@ bool FileImporter::semicolon_separated_csv(const std::string& path, const std::v
   return extension_of(path) == ".csv" && headers.size() == 1 && headers[0].find(';') != std::string::npos;
 }
 
-FileContents FileImporter::read_file(const std::string& path, Messages& messages, const TextPassHook& on_pass_opened) {
+FileContents FileImporter::read_file(const std::string& path, Messages& messages, const TextPassHook& on_pass_opened,
+                                     Progress& progress) {
   const std::string extension = extension_of(path);
-  if (extension == ".xlsx" || extension == ".xls") return read_excel(path, messages);
+  if (extension == ".xlsx" || extension == ".xls") return read_excel(path, messages, progress);
   if (extension != ".csv" && extension != ".txt") {
     messages.show_error("Formato de arquivo não suportado: " + extension);
     return failed_read();
   }
   try {
-    return extension == ".csv" ? read_csv(path, on_pass_opened) : read_txt(path, on_pass_opened);
+    return extension == ".csv" ? read_csv(path, on_pass_opened, progress) : read_txt(path, on_pass_opened, progress);
+  } catch (const OperationCancelled&) {
+    return failed_read();
   } catch (const std::exception& e) {
     messages.show_error(std::string("Erro ao ler arquivo: ") + e.what());
     return failed_read();

@@ -90,7 +90,8 @@ bool XlsxArchive::contains(const std::string& part) const {
   return zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-void XlsxArchive::parse(const std::string& part, XmlHandler& handler) const {
+void XlsxArchive::parse(const std::string& part, XmlHandler& handler, Progress& progress,
+                        std::string_view phase) const {
   const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
   if (index < 0) throw XlsxError("a parte " + part + " não existe no arquivo; a pasta de trabalho está incompleta");
   zip_stat_t stat;
@@ -106,6 +107,8 @@ void XlsxArchive::parse(const std::string& part, XmlHandler& handler) const {
   XmlStream stream(handler, part);
   std::vector<char> chunk(kChunkBytes);
   uint64_t total = 0;
+  const bool reporting = !phase.empty();
+  if (reporting) progress.begin_phase(phase, ProgressUnit::kBytes, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
   while (true) {
     const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
     if (n < 0) throw XlsxError("a parte " + part + " está danificada: " + zip_file_strerror(file.get()));
@@ -114,6 +117,7 @@ void XlsxArchive::parse(const std::string& part, XmlHandler& handler) const {
     if (total > kMaxPartBytes)
       throw XlsxError("a parte " + part + " passa do limite de " + size_text(kMaxPartBytes) + " descompactados");
     stream.feed(chunk.data(), static_cast<size_t>(n));
+    if (reporting) progress.advance(total);
   }
   stream.finish();
 }

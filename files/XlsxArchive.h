@@ -3,7 +3,9 @@
 // Owns the zip_t handle from a successful open to destruction; a failed open throws XlsxError.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "common/Progress.h"
 #include "files/XlsxXmlHandler.h"
 
 struct zip;
@@ -21,7 +23,10 @@ class XlsxArchive {
   // Part names are compared without regard to case, as the package format asks.
   bool contains(const std::string& part) const;
   // Streams the whole part into the handler. Throws XlsxError when the part is missing, too large or damaged.
-  void parse(const std::string& part, XmlHandler& handler) const;
+  // With a `phase` text, the part's uncompressed bytes are reported to `progress` as that phase (and a
+  // cancel throws OperationCancelled); without one the part is read without a report.
+  void parse(const std::string& part, XmlHandler& handler, Progress& progress = Progress::none(),
+             std::string_view phase = {}) const;
 
  private:
   zip* archive_;

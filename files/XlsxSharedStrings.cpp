@@ -40,10 +40,10 @@ class SharedStringsHandler : public XmlHandler {
 
 }  // namespace
 
-SharedStrings SharedStrings::read(const XlsxArchive& archive, const std::string& part) {
+SharedStrings SharedStrings::read(const XlsxArchive& archive, const std::string& part, Progress& progress) {
   SharedStrings table;
   SharedStringsHandler handler(table);
-  archive.parse(part, handler);
+  archive.parse(part, handler, progress, "Lendo os textos da planilha");
   return table;
 }
 

@@ -13,7 +13,8 @@
 class SharedStrings {
  public:
   // Reads the table from its part; an empty table when the workbook has none.
-  static SharedStrings read(const XlsxArchive& archive, const std::string& part);
+  static SharedStrings read(const XlsxArchive& archive, const std::string& part,
+                            Progress& progress = Progress::none());
 
   size_t size() const { return count_; }
   // REQUIRES: index < size()
