@@ -20,13 +20,15 @@ TableStructure read_through(DatabaseKind kind, const std::string& connection_tex
 
 }  // namespace
 
-DatabaseInspector::DatabaseInspector(std::string db_connection, Messages& messages)
+DatabaseInspector::DatabaseInspector(std::string db_connection, Messages& messages, Progress& progress)
     : db_connection(std::move(db_connection)),
-      db_type(DatabaseDetector::detect_database_type(this->db_connection)),
-      messages_(messages) {}
+      db_type(DatabaseDetector::detect_database_type(this->db_connection, progress)),
+      messages_(messages),
+      progress_(progress) {}
 
 TableStructure DatabaseInspector::get_table_structure() {
   try {
+    progress_.begin_phase("Lendo as tabelas do banco " + std::string(display_name(db_type)), ProgressUnit::kNone, 0);
     switch (db_type) {
       case DatabaseKind::kSqlite: return _get_sqlite_structure();
       case DatabaseKind::kPostgres: return _get_postgresql_structure();
@@ -34,6 +36,7 @@ TableStructure DatabaseInspector::get_table_structure() {
       case DatabaseKind::kSqlServer: return _get_sqlserver_structure();
       case DatabaseKind::kOracle: return _get_generic_structure();
     }
+  } catch (const OperationCancelled&) {
   } catch (const std::exception& e) {
     messages_.show_error("Erro ao acessar o banco de dados: " + SecretMask(db_type, db_connection).mask(e.what()));
   } catch (...) {
@@ -67,6 +70,7 @@ TableStructure DatabaseInspector::_get_generic_structure() {
   try {
     tables_ = read_through(db_type, db_connection);
   } catch (...) {
+    // A cancel ends the same way, silent.
     tables_ = {};
   }
   return tables_;

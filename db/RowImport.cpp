@@ -110,16 +110,21 @@ class LineStore {
 // Counts the rows' outcomes and keeps every error line, "Linha {n}: {e}" with n the row's position plus 2
 // (the first data row follows the header): the first kListedErrorLines for the summary, all of them for its
 // details.
+// Each outcome goes on to the progress, whose cancel is thrown from there.
 class ImportTally : public InsertOutcomes {
  public:
-  explicit ImportTally(const SecretMask& mask) : mask_(mask) {}
+  ImportTally(const SecretMask& mask, Progress& progress) : mask_(mask), progress_(progress) {}
 
-  void row_inserted(size_t) override { ++succeeded_; }
+  void row_inserted(size_t) override {
+    ++succeeded_;
+    progress_.advance(succeeded_ + failed_, failed_);
+  }
   void row_failed(size_t i, const std::string& message) override {
     ++failed_;
     const std::string line = "Linha " + std::to_string(i + 2) + ": " + shown_message(mask_, message);
     if (listed_lines_.size() < kListedErrorLines) listed_lines_.push_back(line);
     all_lines_.add(line);
+    progress_.advance(succeeded_ + failed_, failed_);
   }
 
   std::string summary(DatabaseKind kind) const {
@@ -137,6 +142,7 @@ class ImportTally : public InsertOutcomes {
 
  private:
   const SecretMask& mask_;
+  Progress& progress_;
   size_t succeeded_ = 0;
   size_t failed_ = 0;
   std::vector<std::string> listed_lines_;
@@ -158,6 +164,10 @@ void close_without_commit(Connection& connection) {
 
 }  // namespace
 
+void show_cancelled_import(Messages& messages) {
+  messages.show_info("Resultado da Importação", kCancelledImportText);
+}
+
 std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
                              const FieldMapping& field_mapping) {
   std::string columns, markers;
@@ -174,11 +184,12 @@ std::string build_insert_sql(const Connection& connection, DatabaseKind kind, co
 
 bool import_rows(Connection& connection, DatabaseKind kind, const std::string& table_name,
                  const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
-                 const SecretMask& mask) {
+                 const SecretMask& mask, Progress& progress) {
   bool committed = false;
   try {
     if (!file_data) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
-    ImportTally tally(mask);
+    ImportTally tally(mask, progress);
+    progress.begin_phase("Importando as linhas", ProgressUnit::kRows, file_data->size());
     connection.begin();
     const MappedValues values(*file_data, field_mapping, empty_as_none, !connection.stores_nul_in_text());
     connection.insert_rows(build_insert_sql(connection, kind, table_name, field_mapping), field_mapping.size(),
@@ -188,6 +199,11 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     connection.close();
     messages.show_info("Resultado da Importação", tally.summary(kind), tally.take_details());
     return true;
+  } catch (const OperationCancelled&) {
+    // Cancels come from the row loop, so nothing was committed.
+    close_without_commit(connection);
+    show_cancelled_import(messages);
+    return false;
   } catch (const std::exception& e) {
     messages.show_error("Erro ao importar dados: " + shown_message(mask, e.what()));
     if (committed) {

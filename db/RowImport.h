@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/Messages.h"
+#include "common/Progress.h"
 #include "common/Rows.h"
 #include "db/DatabaseKind.h"
 #include "db/FieldMapping.h"
@@ -15,6 +16,8 @@ inline constexpr size_t kListedErrorLines = 10;
 // A client's message in an error line or the import's box is cut after this many characters, with "…":
 // PostgreSQL quotes a whole value it cannot convert, and a box of 10 MB took 98 s to appear here.
 inline constexpr size_t kMaxMessageChars = 1000;
+// The text of the box "Resultado da Importação" after the user cancelled an import.
+inline constexpr const char* kCancelledImportText = "A importação foi cancelada. Nenhuma linha foi salva.";
 
 // INSERT INTO table (columns...) VALUES (parameters...), names quoted for the kind, parameters untyped and
 // written in the connection's own marker.
@@ -24,7 +27,11 @@ std::string build_insert_sql(const Connection& connection, DatabaseKind kind, co
 // Shows the summary "Resultado da Importação", with every error line in its details, and returns true, or shows "Erro ao importar dados: {e}" and
 // returns false when anything outside a row fails; then nothing is committed unless the commit itself
 // succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
-// error lines pass through `mask`.
+// error lines pass through `mask`. Every row's outcome is reported to `progress`; a cancel rolls back,
+// closes, shows kCancelledImportText in "Resultado da Importação" and returns false.
 bool import_rows(Connection& connection, DatabaseKind kind, const std::string& table_name,
                  const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
-                 const SecretMask& mask = SecretMask());
+                 const SecretMask& mask = SecretMask(), Progress& progress = Progress::none());
+
+// Shows the box of a cancelled import.
+void show_cancelled_import(Messages& messages);

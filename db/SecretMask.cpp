@@ -66,11 +66,11 @@ bool stands_alone(std::string_view text, size_t at, size_t length) {
   return open_before && open_after;
 }
 
-void replace_all(std::string& text, std::string_view secret) {
+void replace_all(std::string& text, std::string_view secret, std::string_view shown) {
   for (size_t at = text.find(secret); at != std::string::npos;) {
     if (stands_alone(text, at, secret.size())) {
-      text.replace(at, secret.size(), SecretMask::kMask);
-      at = text.find(secret, at + SecretMask::kMask.size());
+      text.replace(at, secret.size(), shown);
+      at = text.find(secret, at + shown.size());
     } else {
       at = text.find(secret, at + 1);
     }
@@ -122,8 +122,8 @@ void SecretMask::add_written_password(std::string_view written) {
   }
 }
 
-std::string SecretMask::mask(std::string_view message) const {
+std::string SecretMask::mask(std::string_view message, std::string_view shown) const {
   std::string out(message);
-  for (const std::string& secret : secrets_) replace_all(out, secret);
+  for (const std::string& secret : secrets_) replace_all(out, secret, shown);
   return out;
 }

@@ -22,7 +22,9 @@ class SecretMask {
   // and as an ODBC value; where the written password holds '?', '&' or '=', which end a URL part, each
   // piece between them as well, since a parser that stopped there repeats a piece. An occurrence counts
   // where it is not part of a longer word of the message (a short password would otherwise eat letters).
-  std::string mask(std::string_view message) const;
+  std::string mask(std::string_view message) const { return mask(message, kMask); }
+  // The same with each occurrence replaced by `shown` instead of kMask.
+  std::string mask(std::string_view message, std::string_view shown) const;
 
   static constexpr std::string_view kMask = "****";
 

@@ -9,10 +9,11 @@
 #include "db/access/Connection.h"
 #include "db/access/open_database.h"
 
-TextToDatabase::TextToDatabase(std::string db_connection_text, Messages& messages)
+TextToDatabase::TextToDatabase(std::string db_connection_text, Messages& messages, Progress& progress)
     : db_connection(std::move(db_connection_text)),
-      db_type(DatabaseDetector::detect_database_type(db_connection)),
-      messages_(messages) {}
+      db_type(DatabaseDetector::detect_database_type(db_connection, progress)),
+      messages_(messages),
+      progress_(progress) {}
 
 TextToDatabase::~TextToDatabase() = default;
 
@@ -28,8 +29,15 @@ std::unique_ptr<Connection> TextToDatabase::get_connection() {
 
 bool TextToDatabase::insert_data(const std::string& table_name, const FieldMapping& field_mapping,
                                  const Rows* file_data, bool empty_as_none) {
-  std::unique_ptr<Connection> connection = get_connection();
+  std::unique_ptr<Connection> connection;
+  try {
+    progress_.begin_phase("Conectando: " + std::string(display_name(db_type)), ProgressUnit::kNone, 0);
+    connection = get_connection();
+  } catch (const OperationCancelled&) {
+    show_cancelled_import(messages_);
+    return false;
+  }
   if (!connection) return false;
   return import_rows(*connection, db_type, table_name, field_mapping, file_data, empty_as_none, messages_,
-                     SecretMask(db_type, db_connection));
+                     SecretMask(db_type, db_connection), progress_);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Inserts the rows of a file into one table, one INSERT per row in one transaction, and shows the summary.
-// Made for one import; the connection it opens lives only inside insert_data.
+// Made for one import; the connection it opens lives only inside insert_data. Borrows the Messages and the
+// Progress of that import.
 #include <memory>
 #include <string>
 
 #include "common/Messages.h"
+#include "common/Progress.h"
 #include "common/Rows.h"
 #include "db/DatabaseKind.h"
 #include "db/FieldMapping.h"
@@ -13,15 +15,16 @@ class Connection;
 
 class TextToDatabase {
  public:
-  // Detects the kind again, which may probe servers.
-  TextToDatabase(std::string db_connection, Messages& messages);
+  // Detects the kind again, which may probe servers; a cancel there throws OperationCancelled.
+  TextToDatabase(std::string db_connection, Messages& messages, Progress& progress = Progress::none());
   ~TextToDatabase();
 
   // Opens a connection by the address rule; shows "Erro ao conectar no banco {db_type}: {e}" and returns
   // null on failure.
   std::unique_ptr<Connection> get_connection();
 
-  // True when the summary "Resultado da Importação" was shown. file_data may be null.
+  // True when the summary "Resultado da Importação" was shown. file_data may be null. A cancel, while
+  // connecting or during the rows, shows the cancelled-import box and returns false.
   bool insert_data(const std::string& table_name, const FieldMapping& field_mapping, const Rows* file_data,
                    bool empty_as_none);
 
@@ -30,4 +33,5 @@ class TextToDatabase {
 
  private:
   Messages& messages_;
+  Progress& progress_;
 };
