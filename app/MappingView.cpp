@@ -9,7 +9,6 @@
 #include "app/MappingProposals.h"
 #include "app/WidgetLook.h"
 
-void ChoiceComboBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 QSize ChoiceComboBox::size_for_chars(int chars) {
   QComboBox probe;
@@ -94,7 +93,9 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
   for (size_t k = 0; k < content.columns.size(); ++k) {
     const Column& column = content.columns[k];
     const int row = static_cast<int>(k) + 2;
-    grid->addWidget(new QLabel(QString::fromStdString(column.name)), row, 0, Qt::AlignLeft);
+    // The label is the drop-down's buddy, which reads "&" as a mnemonic mark: doubled, it is drawn as written.
+    auto* name = new QLabel(QString::fromStdString(column.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    grid->addWidget(name, row, 0, Qt::AlignLeft);
     auto* type = new QLabel(QString::fromStdString(column.type));
     type->setPalette(blue);
     grid->addWidget(type, row, 1, Qt::AlignLeft);
@@ -103,6 +104,9 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     auto* combo = new ChoiceComboBox(choice_size);
     combo->setMinimumContentsLength(kChoiceWidthChars);
     combo->setModel(options);
+    // Screen readers on Linux name a drop-down by its label relation, elsewhere by the accessible name.
+    combo->setAccessibleName(QStringLiteral("Coluna no Arquivo para ") + QString::fromStdString(column.name));
+    name->setBuddy(combo);
     const auto index = proposer.proposal_index(column.name);
     combo->setCurrentIndex(index ? static_cast<int>(*index) + 1 : 0);
     grid->addWidget(combo, row, 3, Qt::AlignLeft);

@@ -15,11 +15,13 @@
 #include <iostream>
 
 #include "app/InputDrain.h"
+#include "app/WheelIgnoringComboBox.h"
 #include "app/MappingProposals.h"
 #include "app/MappingView.h"
 #include "app/QtDialogs.h"
 #include "app/WidgetLook.h"
 #include "common/text.h"
+#include "db/RowImport.h"
 #include "db/SecretMask.h"
 #include "db/TextToDatabase.h"
 #include "files/FileImporter.h"
@@ -27,7 +29,8 @@
 namespace {
 
 constexpr const char* kDefaultConnection = "dados/sql.db";
-constexpr int kFileLabelWrap = 300;
+// The file label keeps this width whatever its text, so the groups to its right stay in place.
+constexpr int kFileLabelWidth = 300;
 constexpr const char* kInfoText =
     "• Suporte a SQLite, PostgreSQL, MySQL, SQL Server\n"
     "• Detecção automática do tipo de banco\n"
@@ -52,12 +55,15 @@ QLabel* bold_label(const char* text) {
 }
 
 // A group of the selection row: a bold label above one control, with `pad` px on its left and right.
+// The label is the control's buddy: screen readers on Linux name a drop-down by that relation.
 QWidget* labelled_group(const char* label, QWidget* control, int pad, int control_pad_y) {
   auto* group = new QWidget;
   auto* layout = new QVBoxLayout(group);
   layout->setContentsMargins(pad, 0, pad, 0);
   layout->setSpacing(0);
-  layout->addWidget(bold_label(label), 0, Qt::AlignLeft);
+  QLabel* heading = bold_label(label);
+  heading->setBuddy(control);
+  layout->addWidget(heading, 0, Qt::AlignLeft);
   add_padded(layout, control, control_pad_y, control_pad_y, Qt::AlignLeft);
   return group;
 }
@@ -82,13 +88,14 @@ std::string without_passwords(std::string message, const std::string& typed,
 MultiDatabaseApp::MultiDatabaseApp() : MultiDatabaseApp(nullptr) {}
 
 MultiDatabaseApp::MultiDatabaseApp(std::unique_ptr<Dialogs> dialogs)
-    : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)) {
+    : owned_dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>(this)), dialogs_(*owned_dialogs_) {
   setWindowTitle(QString::fromUtf8(kWindowTitle));
   load_icon();
   set_geometry();
   file_data.emplace();
   create_widgets();
   wire_controls();
+  set_tab_order();
 }
 
 MultiDatabaseApp::~MultiDatabaseApp() {
@@ -149,15 +156,18 @@ QWidget* MultiDatabaseApp::create_database_frame() {
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(bold_label("Conexão do Banco:"), 0, Qt::AlignLeft);
+  QLabel* heading = bold_label("Conexão do Banco:");
+  layout->addWidget(heading, 0, Qt::AlignLeft);
 
   auto* row = new QWidget;
   auto* row_layout = new QHBoxLayout(row);
   // 5 px on each side of each of the three widgets.
   row_layout->setContentsMargins(5, 0, 5, 0);
   row_layout->setSpacing(10);
-  connection_entry = new QLineEdit(QString::fromUtf8(kDefaultConnection));
+  connection_entry = new ConnectionField(QString::fromUtf8(kDefaultConnection));
   connection_entry->setFixedWidth(look::chars_width(connection_entry, 50, 8));
+  connection_entry->setAccessibleName(QStringLiteral("Conexão do Banco"));
+  heading->setBuddy(connection_entry);
   browse_button = new QPushButton(QStringLiteral("Procurar Arquivo"));
   connect_button = new QPushButton(QStringLiteral("Conectar"));
   look::set_button_colours(connect_button, QStringLiteral("#2196F3"), QStringLiteral("white"),
@@ -180,8 +190,10 @@ QWidget* MultiDatabaseApp::create_selection_row() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  table_combo = new QComboBox;
+  // The wheel would change the table and rebuild the view, throwing the user's choices away.
+  table_combo = new WheelIgnoringComboBox;
   table_combo->setEditable(false);
+  table_combo->setAccessibleName(QStringLiteral("Tabela do Banco"));
   table_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   table_combo->setMinimumContentsLength(20);
   // A table name kept after its list changed is shown as the placeholder, in the normal text colour.
@@ -195,8 +207,8 @@ QWidget* MultiDatabaseApp::create_selection_row() {
   layout->addWidget(labelled_group("Arquivo de Dados:", select_file_button, 20, 5));
 
   file_label = new QLabel;
-  file_label->setWordWrap(true);
-  file_label->setMaximumWidth(kFileLabelWrap);
+  file_label->setFixedWidth(kFileLabelWidth);
+  file_label->setTextFormat(Qt::PlainText);
   show_file_name(QStringLiteral("Nenhum arquivo selecionado"), QStringLiteral("gray"));
   layout->addSpacing(20);
   layout->addWidget(file_label);
@@ -208,6 +220,7 @@ QWidget* MultiDatabaseApp::create_selection_row() {
 
   empty_as_none_check = new QCheckBox(QStringLiteral("Salvar como NULL"));
   empty_as_none_check->setChecked(true);
+  empty_as_none_check->setAccessibleName(QStringLiteral("Campos vazios: Salvar como NULL"));
   layout->addWidget(labelled_group("Campos vazios:", empty_as_none_check, 20, 0));
   layout->addStretch(1);
   return row;
@@ -229,6 +242,7 @@ QWidget* MultiDatabaseApp::create_button_frame() {
 void MultiDatabaseApp::wire_controls() {
   connect(browse_button, &QPushButton::clicked, this, [this] { run_action([this] { browse_database(); }); });
   connect(connect_button, &QPushButton::clicked, this, [this] { run_action([this] { connect_database(); }); });
+  connect(connection_entry, &QLineEdit::returnPressed, this, [this] { run_action([this] { connect_database(); }); });
   // activated fires at every pick from the list, also of the table already shown.
   connect(table_combo, &QComboBox::activated, this, [this](int) { run_action([this] { on_table_select(); }); });
   connect(select_file_button, &QPushButton::clicked, this, [this] { run_action([this] { select_file(); }); });
@@ -236,12 +250,33 @@ void MultiDatabaseApp::wire_controls() {
   connect(import_button, &QPushButton::clicked, this, [this] { run_action([this] { import_data(); }); });
 }
 
+// The controls in the order of the layout, the mapping view's drop-downs before the import button.
+void MultiDatabaseApp::set_tab_order() {
+  std::vector<QWidget*> chain = {connection_entry, browse_button,   connect_button,      table_combo,
+                                 select_file_button, auto_map_button, empty_as_none_check, scroll_frame};
+  for (const auto& entry : mapping_vars.entries())
+    if (entry.combo) chain.push_back(entry.combo.data());
+  chain.push_back(import_button);
+  for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+Progress& MultiDatabaseApp::progress() { return progress_ ? static_cast<Progress&>(*progress_) : Progress::none(); }
+
 void MultiDatabaseApp::run_action(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    // Each action catches its own failures; this only keeps a stray one from leaving the event loop.
-    dialogs_->show_error(without_passwords(e.what(), connection_var().toStdString(), db_connection));
+  {
+    ActionProgress progress(this);
+    progress_ = &progress;
+    dialogs_.set_progress(&progress);
+    try {
+      action();
+    } catch (const OperationCancelled&) {
+      // Each action undoes a cancel at its own boundary; nothing is left to show.
+    } catch (const std::exception& e) {
+      // Each action catches its own failures; this only keeps a stray one from leaving the event loop.
+      dialogs_.show_error(without_passwords(e.what(), connection_var().toStdString(), db_connection));
+    }
+    dialogs_.set_progress(nullptr);
+    progress_ = nullptr;
   }
   InputDrain::drop_queued_input();
 }
@@ -251,21 +286,26 @@ QString MultiDatabaseApp::table_var() const {
 }
 
 void MultiDatabaseApp::browse_database() {
-  if (auto path = dialogs_->get_open_file_name("Selecione o arquivo do banco SQLite", kDatabaseFilters))
+  if (auto path = dialogs_.get_open_file_name("Selecione o arquivo do banco SQLite", kDatabaseFilters))
     connection_entry->setText(qt(*path));
 }
 
 void MultiDatabaseApp::connect_database() {
   const std::string text(text::trim(connection_var().toStdString()));
   if (text.empty()) {
-    dialogs_->show_error("Digite uma conexão de banco de dados");
+    dialogs_.show_error("Digite uma conexão de banco de dados");
     return;
   }
   try {
-    inspector = std::make_unique<DatabaseInspector>(text, *dialogs_);
-    tables = inspector->get_table_structure();
+    progress().begin_phase("Conectando ao banco de dados", ProgressUnit::kNone, 0);
+    auto attempt = std::make_unique<DatabaseInspector>(text, dialogs_, progress());
+    TableStructure read = attempt->get_table_structure();
+    // A cancelled connect leaves the window as it was.
+    if (progress().cancelled()) return;
+    inspector = std::move(attempt);
+    tables = std::move(read);
     if (tables.empty()) {
-      dialogs_->show_error("Não foi possível conectar ou não há tabelas no banco");
+      dialogs_.show_error("Não foi possível conectar ou não há tabelas no banco");
       return;
     }
     db_connection = text;
@@ -276,8 +316,10 @@ void MultiDatabaseApp::connect_database() {
     replace_table_list(tables.names());
     // The connect rule.
     if (!filename.empty() && file_data && !file_data->empty() && !current_table.empty()) show_mapping_fields();
+  } catch (const OperationCancelled&) {
+    // The probes stopped; the window is as it was.
   } catch (const std::exception& e) {
-    dialogs_->show_error("Erro ao conectar no banco: " + without_passwords(e.what(), text, std::nullopt));
+    dialogs_.show_error("Erro ao conectar no banco: " + without_passwords(e.what(), text, std::nullopt));
   }
 }
 
@@ -292,33 +334,51 @@ void MultiDatabaseApp::replace_table_list(const std::vector<std::string>& names)
   const int at = shown.isEmpty() ? -1 : static_cast<int>(items.indexOf(shown));
   table_combo->setPlaceholderText(at < 0 ? shown : QString());
   table_combo->setCurrentIndex(at);
+  show_table_name_to_readers();
+}
+
+// On Linux a drop-down's accessible name is its current text, and the name set on it only when that is
+// empty: a kept table drawn as the placeholder is given to screen readers as the name.
+void MultiDatabaseApp::show_table_name_to_readers() {
+  const bool placeholder = table_combo->currentIndex() < 0 && !table_combo->placeholderText().isEmpty();
+  table_combo->setAccessibleName(placeholder ? table_combo->placeholderText() : QStringLiteral("Tabela do Banco"));
 }
 
 void MultiDatabaseApp::on_table_select() {
   current_table = table_var().toStdString();
   table_combo->setPlaceholderText(QString());
+  show_table_name_to_readers();
   // The table rule.
   if (!filename.empty() && file_data && !file_data->empty()) show_mapping_fields();
 }
 
 void MultiDatabaseApp::select_file() {
-  const auto path = dialogs_->get_open_file_name("Selecione o arquivo de dados", kDataFileFilters);
+  const auto path = dialogs_.get_open_file_name("Selecione o arquivo de dados", kDataFileFilters);
   if (!path) return;
-  filename = *path;
-  show_file_name(qt(base_name(filename)), QStringLiteral("black"));
-  FileContents contents = FileImporter::read_file(filename, *dialogs_);
+  const std::string old_filename = std::exchange(filename, *path);
+  const QString old_label = file_label_text_, old_colour = file_label_colour_, old_tooltip = file_label->toolTip();
+  show_file_name(qt(base_name(filename)), QStringLiteral("black"), qt(filename));
+  progress().begin_phase("Lendo o arquivo", ProgressUnit::kNone, 0);
+  FileContents contents = FileImporter::read_file(filename, dialogs_, progress());
+  if (progress().cancelled()) {
+    // Nothing of a cancelled read is kept.
+    filename = old_filename;
+    show_file_name(old_label, old_colour, old_tooltip);
+    return;
+  }
   file_data = std::move(contents.rows);
   file_headers = std::move(contents.headers);
   // The file rule.
   if (file_data && !current_table.empty()) show_mapping_fields();
 }
 
-void MultiDatabaseApp::show_file_name(const QString& text, const QString& colour) {
-  file_label->setText(text);
+// A name too long for the label is elided in the middle; the tooltip holds the whole path.
+void MultiDatabaseApp::show_file_name(const QString& text, const QString& colour, const QString& tooltip) {
+  file_label_text_ = text;
+  file_label_colour_ = colour;
+  file_label->setText(QFontMetrics(file_label->font()).elidedText(text, Qt::ElideMiddle, kFileLabelWidth));
+  file_label->setToolTip(tooltip);
   look::set_text_colour(file_label, colour);
-  // A wrapping label would otherwise take a narrow width of its own choosing: it is as wide as its text,
-  // and lines wrap only past 300 px.
-  file_label->setMinimumWidth(std::min(kFileLabelWrap, QFontMetrics(file_label->font()).horizontalAdvance(text) + 2));
 }
 
 void MultiDatabaseApp::clear_mapping_area() {
@@ -329,7 +389,7 @@ void MultiDatabaseApp::clear_mapping_area() {
 void MultiDatabaseApp::show_mapping_fields() {
   clear_mapping_area();
   if (file_headers.empty()) {
-    dialogs_->show_error("Não foi possível ler os cabeçalhos do arquivo");
+    dialogs_.show_error("Não foi possível ler os cabeçalhos do arquivo");
     return;
   }
   const std::vector<Column>* columns = tables.find(current_table);
@@ -342,6 +402,7 @@ void MultiDatabaseApp::show_mapping_fields() {
   std::unique_ptr<QWidget> view = build_mapping_view(content, mapping_vars);
   mapping_view_ = view.release();
   scroll_frame->interior_layout()->insertWidget(0, mapping_view_, 0, Qt::AlignLeft | Qt::AlignTop);
+  set_tab_order();
   import_button->setEnabled(true);
 }
 
@@ -358,11 +419,18 @@ FieldMapping MultiDatabaseApp::get_field_mapping() const { return field_mapping_
 
 void MultiDatabaseApp::import_data() {
   if (current_table.empty() || filename.empty()) {
-    dialogs_->show_error("Selecione uma tabela e um arquivo primeiro");
+    dialogs_.show_error("Selecione uma tabela e um arquivo primeiro");
     return;
   }
   const FieldMapping field_mapping = get_field_mapping();
-  TextToDatabase importer(db_connection.value_or(""), *dialogs_);
+  progress().begin_phase("Preparando a importação", ProgressUnit::kNone, 0);
+  std::optional<TextToDatabase> importer;
+  try {
+    importer.emplace(db_connection.value_or(""), dialogs_, progress());
+  } catch (const OperationCancelled&) {
+    show_cancelled_import(dialogs_);
+    return;
+  }
   if (!tables.contains(current_table)) return;
-  importer.insert_data(current_table, field_mapping, file_data ? &*file_data : nullptr, empty_as_none_var());
+  importer->insert_data(current_table, field_mapping, file_data ? &*file_data : nullptr, empty_as_none_var());
 }

@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ActionProgress.h"
+#include "app/ConnectionField.h"
 #include "app/Dialogs.h"
 #include "app/MappingVars.h"
+#include "app/PausingDialogs.h"
 #include "app/VerticalScrolledFrame.h"
 #include "common/Rows.h"
 #include "db/DatabaseInspector.h"
@@ -48,8 +51,8 @@ class MultiDatabaseApp : public QWidget {
   // The choices that are paired with a file column, in the table's column order.
   FieldMapping get_field_mapping() const;
 
-  // The values bound to widgets.
-  QString connection_var() const { return connection_entry->text(); }
+  // The values bound to widgets. The connection text is the one typed, also while the field draws it masked.
+  QString connection_var() const { return connection_entry->connection_text(); }
   // The drop-down's shown text, also when it names a table that its list no longer holds.
   QString table_var() const;
   bool empty_as_none_var() const { return empty_as_none_check->isChecked(); }
@@ -67,7 +70,7 @@ class MultiDatabaseApp : public QWidget {
   MappingVars mapping_vars;
 
   // Widgets the actions touch (owned by the window through their parents).
-  QLineEdit* connection_entry = nullptr;
+  ConnectionField* connection_entry = nullptr;
   QPushButton* browse_button = nullptr;
   QPushButton* connect_button = nullptr;
   QLabel* db_info_label = nullptr;
@@ -87,13 +90,23 @@ class MultiDatabaseApp : public QWidget {
   QWidget* create_selection_row();
   QWidget* create_button_frame();
   void wire_controls();
-  // Runs one action from a control, then drops the input queued while it ran.
+  // Runs one action from a control with its ActionProgress (busy cursor, the window's input dropped, the
+  // progress window after a while), then drops the input queued while it ran.
   void run_action(const std::function<void()>& action);
+  // The running action's progress, or the null one when an action is called directly.
+  Progress& progress();
+  void set_tab_order();
 
   void replace_table_list(const std::vector<std::string>& names);
+  void show_table_name_to_readers();
   void clear_mapping_area();
-  void show_file_name(const QString& text, const QString& colour);
+  void show_file_name(const QString& text, const QString& colour, const QString& tooltip = {});
 
-  std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<Dialogs> owned_dialogs_;
+  // Every box and file dialog of the actions goes through here.
+  PausingDialogs dialogs_;
+  ActionProgress* progress_ = nullptr;
+  QString file_label_text_;
+  QString file_label_colour_;
   QWidget* mapping_view_ = nullptr;
 };

@@ -1,15 +1,17 @@
-// Start-up: the folder "dados", then the window, then the event loop until the window is closed.
+// Start-up: the folder "dados", Qt's own texts in Portuguese, the window, then the event loop until it closes.
 #include <QApplication>
 
 #include <cstdlib>
 #include <iostream>
 
 #include "app/MultiDatabaseApp.h"
+#include "app/QtTranslations.h"
 #include "app/StartUp.h"
 
 int main(int argc, char** argv) {
   if (!ensure_data_folder("dados", std::cerr)) return EXIT_FAILURE;
   QApplication app(argc, argv);
+  install_qt_translations(app);
   MultiDatabaseApp window;
   window.show();
   return app.exec();

@@ -1,15 +1,20 @@
-// Takes the README's two pictures of the window: connected to a database with a table picked
-// (janela.png), then with a data file chosen and its mapping view built (mapeamento.png).
+// Takes the README's three pictures of the window: connected to a database with a table picked
+// (janela.png), with a data file chosen and its mapping view built (mapeamento.png), and the progress
+// window of an import over it (importando.png), its numbers set by hand as an import reports them.
 //   mmb-screenshots CONNECTION_TEXT TABLE DATA_FILE OUT_DIR
 // Runs in the working directory it is started in (which should hold icone.png). Any box the window
 // would have shown is printed on standard error and makes the run fail.
 #include <QApplication>
+#include <QPainter>
 #include <QTimer>
+
+#include <thread>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "app/ActionProgress.h"
 #include "app/Dialogs.h"
 #include "app/MultiDatabaseApp.h"
 
@@ -47,6 +52,27 @@ bool save(MultiDatabaseApp& window, const QString& path) {
   return false;
 }
 
+// The window with the progress window drawn over it where it stands.
+bool save_with_progress(MultiDatabaseApp& window, const QString& path) {
+  ActionProgress progress(&window, std::chrono::milliseconds(0));
+  progress.begin_phase("Importando as linhas", ProgressUnit::kRows, 1'000'000);
+  std::this_thread::sleep_for(ActionProgress::kPumpEvery);
+  progress.advance(412'345, 3);
+  settle();
+  QProgressDialog* dialog = progress.dialog();
+  if (!dialog) {
+    std::cerr << "a janela de progresso não apareceu\n";
+    return false;
+  }
+  QPixmap shot = window.grab();
+  QPainter painter(&shot);
+  painter.drawPixmap(dialog->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), dialog->grab());
+  painter.end();
+  if (shot.save(path)) return true;
+  std::cerr << "não foi possível gravar " << path.toStdString() << '\n';
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,5 +101,6 @@ int main(int argc, char** argv) {
 
   window.select_file();
   if (!save(window, out + "/mapeamento.png")) return 1;
+  if (!save_with_progress(window, out + "/importando.png")) return 1;
   return boxes.boxes == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

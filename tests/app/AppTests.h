@@ -11,3 +11,5 @@ std::unique_ptr<QObject> make_proposal_test();
 std::unique_ptr<QObject> make_mapping_view_test();
 std::unique_ptr<QObject> make_import_test();
 std::unique_ptr<QObject> make_reliability_test();
+std::unique_ptr<QObject> make_progress_test();
+std::unique_ptr<QObject> make_usability_test();

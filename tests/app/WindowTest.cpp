@@ -147,7 +147,9 @@ class WindowTest : public QObject {
     QCOMPARE(w.select_file_button->text(), QStringLiteral("Selecionar Arquivo"));
     QCOMPARE(w.file_label->text(), QStringLiteral("Nenhum arquivo selecionado"));
     QCOMPARE(text_colour(w.file_label), QColor("gray"));
-    QVERIFY(w.file_label->wordWrap());
+    // One line of a fixed width, so the groups to its right never move.
+    QVERIFY(!w.file_label->wordWrap());
+    QCOMPARE(w.file_label->minimumWidth(), 300);
     QCOMPARE(w.file_label->maximumWidth(), 300);
     QCOMPARE(w.auto_map_button->text(), QStringLiteral("Auto Mapear"));
     QCOMPARE(w.empty_as_none_check->text(), QStringLiteral("Salvar como NULL"));

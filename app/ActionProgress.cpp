@@ -1,0 +1,134 @@
+#include "app/ActionProgress.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QWindow>
+
+#include "app/InputDrain.h"
+
+namespace {
+
+constexpr int kBarSteps = 1000;
+constexpr int kDialogWidth = 440;
+
+const QLocale& brazilian() {
+  static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+  return locale;
+}
+
+QString megabytes(uint64_t bytes) {
+  return brazilian().toString(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString count(uint64_t n) { return brazilian().toString(static_cast<qulonglong>(n)); }
+
+}  // namespace
+
+ActionProgress::ActionProgress(QWidget* window, std::chrono::milliseconds show_after)
+    : window_(window), show_after_(show_after) {
+  since_start_.start();
+  since_pump_.start();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+ActionProgress::~ActionProgress() {
+  QCoreApplication::instance()->removeEventFilter(this);
+  delete dialog_.data();
+  if (!paused_) QGuiApplication::restoreOverrideCursor();
+}
+
+void ActionProgress::begin_phase(std::string_view text, ProgressUnit unit, uint64_t total) {
+  phase_ = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  unit_ = unit;
+  total_ = total;
+  done_ = failed_ = 0;
+  if (dialog_) update_dialog();
+  advance(0, 0);
+}
+
+void ActionProgress::advance(uint64_t done, uint64_t failed) {
+  done_ = done;
+  failed_ = failed;
+  if (since_pump_.elapsed() >= kPumpEvery.count()) pump();
+  throw_if_cancelled();
+}
+
+void ActionProgress::pump() {
+  if (!paused_) {
+    if (!dialog_ && since_start_.elapsed() >= show_after_.count()) show_dialog();
+    if (dialog_) update_dialog();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  since_pump_.restart();
+}
+
+void ActionProgress::show_dialog() {
+  auto* dialog = new QProgressDialog(window_);
+  dialog->setWindowTitle(QStringLiteral("Aguarde"));
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->setAutoReset(false);
+  dialog->setAutoClose(false);
+  dialog->setMinimumDuration(0);
+  dialog->setMinimumWidth(kDialogWidth);
+  connect(dialog, &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
+  dialog_ = dialog;
+  update_dialog();
+  dialog->show();
+  // Busy, but the Cancel button answers.
+  QGuiApplication::changeOverrideCursor(Qt::BusyCursor);
+}
+
+QString ActionProgress::numbers_text() const {
+  switch (unit_) {
+    case ProgressUnit::kBytes:
+      return total_ > 0 ? megabytes(done_) + QStringLiteral(" de ") + megabytes(total_) : megabytes(done_);
+    case ProgressUnit::kRows:
+      return count(done_) + QStringLiteral(" de ") + count(total_) + QStringLiteral(" linhas, ") + count(failed_) +
+             QStringLiteral(" com erro");
+    case ProgressUnit::kNone:
+      break;
+  }
+  return {};
+}
+
+void ActionProgress::update_dialog() {
+  const QString numbers = numbers_text();
+  dialog_->setLabelText(numbers.isEmpty() ? phase_ : phase_ + QLatin1Char('\n') + numbers);
+  if (unit_ == ProgressUnit::kNone || total_ == 0) {
+    dialog_->setRange(0, 0);
+    return;
+  }
+  dialog_->setRange(0, kBarSteps);
+  const uint64_t shown = done_ >= total_ ? kBarSteps : done_ * kBarSteps / total_;
+  if (dialog_->value() != static_cast<int>(shown)) dialog_->setValue(static_cast<int>(shown));
+}
+
+void ActionProgress::pause() {
+  if (paused_) return;
+  paused_ = true;
+  if (dialog_) dialog_->hide();
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void ActionProgress::resume() {
+  if (!paused_) return;
+  paused_ = false;
+  QGuiApplication::setOverrideCursor(dialog_ ? Qt::BusyCursor : Qt::WaitCursor);
+  if (dialog_) dialog_->show();
+  since_start_.restart();
+}
+
+bool ActionProgress::belongs_to_window(QObject* object) const {
+  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == window_;
+  if (auto* handle = qobject_cast<QWindow*>(object)) return handle == window_->windowHandle();
+  return false;
+}
+
+bool ActionProgress::eventFilter(QObject* watched, QEvent* event) {
+  // The progress window, boxes and file dialogs are windows of their own and keep their input.
+  const bool input = InputDrain::is_user_input(event) || event->type() == QEvent::Close;
+  return input && belongs_to_window(watched);
+}

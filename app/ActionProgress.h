@@ -1,0 +1,67 @@
+#pragma once
+// The window's Progress for one action: a busy cursor from start to end, the main window's input dropped,
+// and, once the action has run for show_after, a modal progress window with the phase, its numbers and a
+// Cancel button. Made on the stack by the window around one action; owns its progress window and its filter.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "common/Progress.h"
+
+class ActionProgress : public QObject, public Progress {
+  Q_OBJECT
+
+ public:
+  static constexpr std::chrono::milliseconds kShowAfter{500};
+  // How often the long loops hand control to the event loop.
+  static constexpr std::chrono::milliseconds kPumpEvery{25};
+
+  // `window` is the main window, whose input is dropped until the action ends.
+  ActionProgress(QWidget* window, std::chrono::milliseconds show_after = kShowAfter);
+  ~ActionProgress() override;
+  ActionProgress(const ActionProgress&) = delete;
+  ActionProgress& operator=(const ActionProgress&) = delete;
+
+  void begin_phase(std::string_view text, ProgressUnit unit, uint64_t total) override;
+  void advance(uint64_t done, uint64_t failed = 0) override;
+  bool cancelled() const override { return cancelled_; }
+
+  // A box or file dialog is about to open: the progress window hides and the normal cursor comes back.
+  void pause();
+  // The box closed: the busy cursor again; the progress window returns after another show_after of work.
+  void resume();
+
+  // The line the progress window shows for the current phase, e.g. "12.000 de 1.000.000 linhas, 3 com erro".
+  QString numbers_text() const;
+  // The progress window while it is shown, or null.
+  QProgressDialog* dialog() const { return dialog_.data(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void pump();
+  void show_dialog();
+  void update_dialog();
+  bool belongs_to_window(QObject* object) const;
+
+  QWidget* window_;
+  std::chrono::milliseconds show_after_;
+  QElapsedTimer since_start_;
+  QElapsedTimer since_pump_;
+  QPointer<QProgressDialog> dialog_;
+  bool cancelled_ = false;
+  bool paused_ = false;
+
+  QString phase_;
+  ProgressUnit unit_ = ProgressUnit::kNone;
+  uint64_t total_ = 0;
+  uint64_t done_ = 0;
+  uint64_t failed_ = 0;
+};
