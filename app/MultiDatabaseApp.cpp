@@ -355,10 +355,10 @@ void MultiDatabaseApp::on_table_select() {
 void MultiDatabaseApp::select_file() {
   const auto path = dialogs_.get_open_file_name("Selecione o arquivo de dados", kDataFileFilters);
   if (!path) return;
+  progress().begin_phase("Lendo o arquivo", ProgressUnit::kNone, 0);
   const std::string old_filename = std::exchange(filename, *path);
   const QString old_label = file_label_text_, old_colour = file_label_colour_, old_tooltip = file_label->toolTip();
   show_file_name(qt(base_name(filename)), QStringLiteral("black"), qt(filename));
-  progress().begin_phase("Lendo o arquivo", ProgressUnit::kNone, 0);
   FileContents contents = FileImporter::read_file(filename, dialogs_, progress());
   if (progress().cancelled()) {
     // Nothing of a cancelled read is kept.
@@ -423,9 +423,9 @@ void MultiDatabaseApp::import_data() {
     return;
   }
   const FieldMapping field_mapping = get_field_mapping();
-  progress().begin_phase("Preparando a importação", ProgressUnit::kNone, 0);
   std::optional<TextToDatabase> importer;
   try {
+    progress().begin_phase("Preparando a importação", ProgressUnit::kNone, 0);
     importer.emplace(db_connection.value_or(""), dialogs_, progress());
   } catch (const OperationCancelled&) {
     show_cancelled_import(dialogs_);

@@ -1,6 +1,7 @@
 #pragma once
 // How a long operation of the core tells how far it has come, and learns that the user wants it stopped.
-// The caller owns the implementation and lends it by reference for one operation; the core never keeps it.
+// The caller owns the implementation and lends it by reference for one operation; the core keeps it no
+// longer than that operation (a TextToDatabase or DatabaseInspector holds it for its own life).
 //
 // Everything runs on one thread. The core calls advance() from its long loops (encoding detection,
 // decoding and splitting, the workbook's XML, the import's rows) and from its waits on a server; the
@@ -8,7 +9,8 @@
 // window repaints and its Cancel button is read. A cancel travels back into the core as OperationCancelled,
 // thrown by advance(), and is caught at the operation's boundary, which undoes what the operation did and
 // returns its neutral result: FileImporter::read_file null rows and no box; DatabaseInspector an empty
-// structure and no box; the import rolls back, closes its connection and shows the cancelled-import box.
+// structure and no box; the import rolls back, closes its connection and shows the cancelled-import box
+// (show_cancelled_import in db/RowImport.h). The window then asks cancelled() to put its state back.
 #include <chrono>
 #include <cstdint>
 #include <string_view>
