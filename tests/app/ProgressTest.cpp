@@ -45,6 +45,8 @@ class ProgressWatcher {
 
   bool seen = false;
   QString label, cancel_text;
+  // Runs once, when the progress window is first seen.
+  std::function<void()> on_seen;
   Qt::CursorShape cursor = Qt::ArrowCursor;
 
  private:
@@ -56,6 +58,7 @@ class ProgressWatcher {
     label = dialog->labelText();
     auto* button = dialog->findChild<QPushButton*>();
     cancel_text = button ? button->text() : QString();
+    if (on_seen) on_seen();
     if (cancel_ && button) QTest::mouseClick(button, Qt::LeftButton);
   }
 
@@ -78,8 +81,11 @@ class ProgressTest : public QObject {
   void a_long_read_shows_the_progress_window_in_portuguese_and_keeps_every_row() {
     AppHarness app;
     ProgressWatcher watcher(app.window(), false);
+    // Only the progress window takes input while the read runs.
+    watcher.on_seen = [&] { QTest::mouseClick(app.window().select_file_button, Qt::LeftButton); };
     app.choose_file("longo.csv", long_latin1_csv(400'000));
     QVERIFY(watcher.seen);
+    QCOMPARE(app.dialogs().file_requests.size(), size_t{1});
     QVERIFY2(watcher.label.startsWith(QStringLiteral("Detectando a codificação do arquivo\n")) ||
                  watcher.label.startsWith(QStringLiteral("Lendo o arquivo\n")),
              qPrintable(watcher.label));
