@@ -205,8 +205,12 @@ std::string FileImporter::detect_encoding(const std::string& path, Progress& pro
   return detect(path, {}, progress).encoding;
 }
 
-FileContents FileImporter::read_csv(const std::string& path, Progress& progress) { return read_csv(path, {}, progress); }
-FileContents FileImporter::read_txt(const std::string& path, Progress& progress) { return read_txt(path, {}, progress); }
+FileContents FileImporter::read_csv(const std::string& path, Progress& progress) {
+  return read_csv(path, {}, progress);
+}
+FileContents FileImporter::read_txt(const std::string& path, Progress& progress) {
+  return read_txt(path, {}, progress);
+}
 FileContents FileImporter::read_file(const std::string& path, Messages& messages, Progress& progress) {
   return read_file(path, messages, {}, progress);
 }
