@@ -17,6 +17,7 @@
 #include "app/ActionProgress.h"
 #include "app/Dialogs.h"
 #include "app/MultiDatabaseApp.h"
+#include "app/QtTranslations.h"
 
 namespace {
 
@@ -66,7 +67,12 @@ bool save_with_progress(MultiDatabaseApp& window, const QString& path) {
   }
   QPixmap shot = window.grab();
   QPainter painter(&shot);
-  painter.drawPixmap(dialog->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), dialog->grab());
+  // Without a window manager the progress window has no frame of its own: its background and a border.
+  const QRect at(dialog->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), dialog->size());
+  painter.fillRect(at, dialog->palette().window());
+  painter.setPen(dialog->palette().color(QPalette::Dark));
+  painter.drawRect(at.adjusted(-1, -1, 0, 0));
+  painter.drawPixmap(at.topLeft(), dialog->grab());
   painter.end();
   if (shot.save(path)) return true;
   std::cerr << "não foi possível gravar " << path.toStdString() << '\n';
@@ -77,6 +83,7 @@ bool save_with_progress(MultiDatabaseApp& window, const QString& path) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  install_qt_translations(app);
   if (argc != 5) {
     std::cerr << "uso: mmb-screenshots CONEXAO TABELA ARQUIVO PASTA_DE_SAIDA\n";
     return 2;
