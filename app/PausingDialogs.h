@@ -15,9 +15,9 @@ class PausingDialogs : public Dialogs {
     Pause pause(progress_);
     inner_.show_error(text);
   }
-  void show_info(const std::string& title, const std::string& text) override {
+  void show_info(const std::string& title, const std::string& text, const std::string& details) override {
     Pause pause(progress_);
-    inner_.show_info(title, text);
+    inner_.show_info(title, text, details);
   }
   std::optional<std::string> get_open_file_name(const std::string& title,
                                                 const std::vector<FileFilter>& filters) override {

@@ -23,7 +23,7 @@ class BenchDialogs : public Dialogs {
  public:
   explicit BenchDialogs(std::string path) : path_(std::move(path)) {}
   void show_error(const std::string& text) override { std::fprintf(stderr, "Erro: %s\n", text.c_str()); }
-  void show_info(const std::string& title, const std::string& text) override {
+  void show_info(const std::string& title, const std::string& text, const std::string&) override {
     last_info = title + ": " + text;
   }
   std::optional<std::string> get_open_file_name(const std::string&, const std::vector<FileFilter>&) override {

@@ -165,7 +165,7 @@ void close_without_commit(Connection& connection) {
 }  // namespace
 
 void show_cancelled_import(Messages& messages) {
-  messages.show_info("Resultado da Importação", kCancelledImportText);
+  messages.show_info("Resultado da Importação", kCancelledImportText, "");
 }
 
 std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
