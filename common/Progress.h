@@ -45,6 +45,11 @@ class Progress {
   // once the user has cancelled; the caller's RAII owners clean up on the way out.
   virtual void advance(uint64_t done, uint64_t failed = 0) = 0;
 
+  // Called between the slices of a wait on a server, at least every kProgressWaitSlice: runs the event loop
+  // as advance() does and leaves the phase's counts as they are. Throws OperationCancelled once the user has
+  // cancelled. The default only checks for a cancel.
+  virtual void wait_slice() { throw_if_cancelled(); }
+
   // True once the user has cancelled; it stays true for the rest of the operation. For the places that
   // must not throw (destructors, cleanup) and for the window after an operation returned its neutral result.
   virtual bool cancelled() const = 0;

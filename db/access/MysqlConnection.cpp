@@ -7,16 +7,26 @@
 #include "common/text.h"
 #include "db/access/CatalogRows.h"
 #include "db/access/ClientChecks.h"
+#include "db/access/MysqlWait.h"
 
 namespace {
 
-
-// One server-side prepared statement; closed on every path.
+// One server-side prepared statement; closed on every path. Its waits on the server tell `progress`.
 class Statement {
  public:
-  Statement(MYSQL* conn, const std::string& sql) : stmt_(mysql_stmt_init(conn)) {
+  Statement(MYSQL* conn, Progress& progress, const std::string& sql)
+      : conn_(conn), progress_(progress), stmt_(mysql_stmt_init(conn)) {
     if (!stmt_) throw_mysql_error(conn);
-    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0) {
+    int failed = 0;
+    try {
+      mysql_wait(
+          conn_, progress_, [&] { return mysql_stmt_prepare_start(&failed, stmt_, sql.data(), sql.size()); },
+          [&](int ready) { return mysql_stmt_prepare_cont(&failed, stmt_, ready); });
+    } catch (...) {
+      mysql_stmt_close(stmt_);
+      throw;
+    }
+    if (failed != 0) {
       const std::string message(text::trim(mysql_stmt_error(stmt_)));
       mysql_stmt_close(stmt_);
       throw DatabaseError(message);
@@ -46,7 +56,11 @@ class Statement {
       binds[i].is_null = &nulls[i];
     }
     if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
-    if (mysql_stmt_execute(stmt_) != 0) throw_mysql_stmt_error(stmt_);
+    int failed = 0;
+    mysql_wait(
+        conn_, progress_, [&] { return mysql_stmt_execute_start(&failed, stmt_); },
+        [&](int ready) { return mysql_stmt_execute_cont(&failed, stmt_, ready); });
+    if (failed != 0) throw_mysql_stmt_error(stmt_);
     return mysql_stmt_affected_rows(stmt_);
   }
 
@@ -70,7 +84,10 @@ class Statement {
     std::vector<TextRow> rows;
     for (;;) {
       // The result buffers have no room, so every non-empty value is truncated and fetched column by column.
-      const int rc = mysql_stmt_fetch(stmt_);
+      int rc = 0;
+      mysql_wait(
+          conn_, progress_, [&] { return mysql_stmt_fetch_start(&rc, stmt_); },
+          [&](int ready) { return mysql_stmt_fetch_cont(&rc, stmt_, ready); });
       if (rc == MYSQL_NO_DATA) break;
       if (rc == 1) throw_mysql_stmt_error(stmt_);
       rows.push_back(fetch_columns(binds, lengths, nulls));
@@ -100,12 +117,15 @@ class Statement {
     return row;
   }
 
+  MYSQL* conn_;
+  Progress& progress_;
   MYSQL_STMT* stmt_;
 };
 
 class MysqlPreparedStatement : public PreparedStatement {
  public:
-  MysqlPreparedStatement(MYSQL* conn, const std::string& sql, size_t parameter_count) : statement_(conn, sql) {
+  MysqlPreparedStatement(MYSQL* conn, Progress& progress, const std::string& sql, size_t parameter_count)
+      : statement_(conn, progress, sql) {
     check_parameter_count(statement_.parameter_count(), parameter_count);
   }
   // mysql_stmt_affected_rows is (my_ulonglong)-1 only after a failure, which has thrown by then.
@@ -147,19 +167,28 @@ void throw_mysql_error(MYSQL* conn) {
 
 void throw_mysql_stmt_error(MYSQL_STMT* stmt) { throw DatabaseError(std::string(text::trim(mysql_stmt_error(stmt)))); }
 
-MysqlConnection::MysqlConnection(const DatabaseUrl& url) : conn_(mysql_init(nullptr)) {
+MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress)
+    : progress_(progress), conn_(mysql_init(nullptr)) {
   if (!conn_) throw_mysql_error(nullptr);
   try {
     for (const auto& [name, value] : url.options) apply_option(conn_, name, value);
     mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(conn_, MYSQL_OPT_NONBLOCK, nullptr);
     const std::optional<std::string> socket = url.option("unix_socket");
     const unsigned port = url.port.empty() ? 0 : static_cast<unsigned>(std::stoul(url.port));
-    if (!mysql_real_connect(conn_, url.host.empty() ? nullptr : url.host.c_str(),
-                            url.user ? url.user->c_str() : nullptr,
-                            url.password ? url.password->c_str() : nullptr,
-                            url.database.empty() ? nullptr : url.database.c_str(), port,
-                            socket ? socket->c_str() : nullptr, 0))
-      throw_mysql_error(conn_);
+    MYSQL* connected = nullptr;
+    // The host name is looked up inside the first call, blocking.
+    mysql_wait(
+        conn_, progress_,
+        [&] {
+          return mysql_real_connect_start(&connected, conn_, url.host.empty() ? nullptr : url.host.c_str(),
+                                          url.user ? url.user->c_str() : nullptr,
+                                          url.password ? url.password->c_str() : nullptr,
+                                          url.database.empty() ? nullptr : url.database.c_str(), port,
+                                          socket ? socket->c_str() : nullptr, 0);
+        },
+        [&](int ready) { return mysql_real_connect_cont(&connected, conn_, ready); });
+    if (!connected) throw_mysql_error(conn_);
   } catch (...) {
     close();
     throw;
@@ -174,27 +203,42 @@ MYSQL* MysqlConnection::handle() const {
 }
 
 std::vector<TextRow> MysqlConnection::query(const std::string& sql, std::span<const Value> params) {
-  Statement statement(handle(), sql);
+  Statement statement(handle(), progress_, sql);
   statement.execute(params);
   return statement.fetch_all();
 }
 
 void MysqlConnection::execute(const std::string& sql) {
-  if (mysql_real_query(handle(), sql.data(), sql.size()) != 0) throw_mysql_error(conn_);
+  int failed = 0;
+  mysql_wait(
+      handle(), progress_, [&] { return mysql_real_query_start(&failed, conn_, sql.data(), sql.size()); },
+      [&](int ready) { return mysql_real_query_cont(&failed, conn_, ready); });
+  if (failed != 0) throw_mysql_error(conn_);
   // A statement that returned rows anyway leaves them to be read; drop them so the connection stays usable.
-  if (MYSQL_RES* result = mysql_store_result(conn_)) mysql_free_result(result);
+  MYSQL_RES* result = nullptr;
+  mysql_wait(
+      conn_, progress_, [&] { return mysql_store_result_start(&result, conn_); },
+      [&](int ready) { return mysql_store_result_cont(&result, conn_, ready); });
+  if (result) mysql_free_result(result);
   else if (mysql_field_count(conn_) != 0) throw_mysql_error(conn_);
 }
 
 std::unique_ptr<PreparedStatement> MysqlConnection::prepare(const std::string& sql, size_t parameter_count) {
-  return std::make_unique<MysqlPreparedStatement>(handle(), sql, parameter_count);
+  return std::make_unique<MysqlPreparedStatement>(handle(), progress_, sql, parameter_count);
 }
 
 void MysqlConnection::begin() { execute("START TRANSACTION"); }
 void MysqlConnection::commit() { execute("COMMIT"); }
-void MysqlConnection::rollback() { execute("ROLLBACK"); }
+void MysqlConnection::rollback() {
+  if (progress_.cancelled())
+    close();
+  else
+    execute("ROLLBACK");
+}
 
 void MysqlConnection::close() {
+  // After a cancel the server may not answer at all; mysql_close then only sends its farewell.
+  if (conn_ && progress_.cancelled()) mariadb_cancel(conn_);
   if (conn_) mysql_close(conn_);
   conn_ = nullptr;
 }

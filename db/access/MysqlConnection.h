@@ -1,10 +1,12 @@
 #pragma once
 // A Connection to a MySQL or MariaDB server through MariaDB Connector/C, with the utf8mb4 character set;
-// parameters go through mysql_stmt_* prepared statements, never into the statement's text.
+// parameters go through mysql_stmt_* prepared statements, never into the statement's text. Non-blocking:
+// every wait on the server tells the borrowed Progress (db/access/MysqlWait.h).
 // Owns its MYSQL handle (opened at construction, closed at close() or destruction); copy deleted.
 #include <memory>
 #include <string>
 
+#include "common/Progress.h"
 #include "db/access/RowByRowConnection.h"
 #include "db/access/DatabaseUrl.h"
 
@@ -19,8 +21,8 @@ class MysqlConnection : public RowByRowConnection {
  public:
   // Connects to the URL's host, port, user, password and database. Accepted options: connect_timeout,
   // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connection
-  // has the client's own time limits unless those options say otherwise.
-  explicit MysqlConnection(const DatabaseUrl& url);
+  // has the client's own time limits unless those options say otherwise. `progress` outlives the connection.
+  explicit MysqlConnection(const DatabaseUrl& url, Progress& progress = Progress::none());
   ~MysqlConnection() override;
   MysqlConnection(const MysqlConnection&) = delete;
   MysqlConnection& operator=(const MysqlConnection&) = delete;
@@ -31,6 +33,8 @@ class MysqlConnection : public RowByRowConnection {
   std::string parameter_marker(size_t) const override { return "?"; }
   void begin() override;
   void commit() override;
+  // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
+  // open transaction back as the session ends.
   void rollback() override;
   void close() override;
   // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.
@@ -41,5 +45,6 @@ class MysqlConnection : public RowByRowConnection {
   MYSQL* handle() const;
 
  private:
+  Progress& progress_;
   MYSQL* conn_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "db/access/LibpqSupport.h"
 #include "db/access/PostgresPipeline.h"
 #include "db/access/PostgresPreparedStatement.h"
+#include "db/access/PqWait.h"
 
 namespace {
 
@@ -59,16 +60,10 @@ class ConnectionKeywords {
 
 }  // namespace
 
-PostgresConnection::PostgresConnection(const DatabaseUrl& url) {
+PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress) : progress_(progress) {
   const ConnectionKeywords keywords(url);
-  // expand_dbname = 0: the database name is a name, never a second connection string.
-  conn_ = PQconnectdbParams(keywords.keywords(), keywords.values(), 0);
-  if (PQstatus(conn_) != CONNECTION_OK) {
-    const DatabaseError error(pq_error_text(conn_, nullptr, "PQconnectdbParams"));
-    PQfinish(conn_);
-    conn_ = nullptr;
-    throw error;
-  }
+  // The database name is a name, never a second connection string.
+  conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_).release();
   // libpq prints notices (NOTICE, WARNING) on standard error by default; the program writes nothing there.
   PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
 }
@@ -83,31 +78,36 @@ PGconn* PostgresConnection::handle() const {
 std::vector<TextRow> PostgresConnection::query(const std::string& sql, std::span<const Value> params) {
   const PqParameters values(params);
   // Null parameter types: the server infers each parameter's type from its use, as for an untyped literal.
-  const PqResult result = checked_result(
-      handle(), PQexecParams(conn_, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0),
-      "PQexecParams");
+  const PqResult result = pq_command_result(
+      handle(), PQsendQueryParams(conn_, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0),
+      "PQsendQueryParams", progress_);
   return rows_of(result.get());
 }
 
 void PostgresConnection::execute(const std::string& sql) {
-  checked_result(handle(), PQexec(conn_, sql.c_str()), "PQexec");
+  pq_command_result(handle(), PQsendQuery(conn_, sql.c_str()), "PQsendQuery", progress_);
 }
 
 std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string& sql, size_t parameter_count) {
   std::string name = "mmb_insert_" + std::to_string(++statements_prepared_);
-  return std::make_unique<PostgresPreparedStatement>(handle(), std::move(name), sql, parameter_count);
+  return std::make_unique<PostgresPreparedStatement>(handle(), progress_, std::move(name), sql, parameter_count);
 }
 
 void PostgresConnection::begin() { execute("BEGIN"); }
 
 void PostgresConnection::commit() {
-  const PqResult result = checked_result(handle(), PQexec(conn_, "COMMIT"), "PQexec");
+  const PqResult result = pq_command_result(handle(), PQsendQuery(conn_, "COMMIT"), "PQsendQuery", progress_);
   if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
     throw DatabaseError(
         "o PostgreSQL desfez a transação em vez de confirmá-la (um comando dentro dela falhou); nada foi gravado");
 }
 
-void PostgresConnection::rollback() { execute("ROLLBACK"); }
+void PostgresConnection::rollback() {
+  if (progress_.cancelled())
+    close();
+  else
+    execute("ROLLBACK");
+}
 
 void PostgresConnection::close() {
   if (conn_) PQfinish(conn_);
@@ -129,5 +129,5 @@ ORDER BY c.relname COLLATE "C", a.attnum)";
 
 void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
                                      InsertOutcomes& outcomes) {
-  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes);
+  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, kPipelineBatchRows, progress_);
 }

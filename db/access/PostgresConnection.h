@@ -1,9 +1,11 @@
 #pragma once
-// A Connection to a PostgreSQL server through libpq, with client_encoding UTF8.
-// Owns its PGconn (opened at construction, finished at close() or destruction); copy deleted.
+// A Connection to a PostgreSQL server through libpq, with client_encoding UTF8, non-blocking: every wait on
+// the server tells the borrowed Progress (db/access/PqWait.h). Owns its PGconn (opened at construction,
+// finished at close() or destruction); copy deleted.
 #include <memory>
 #include <string>
 
+#include "common/Progress.h"
 #include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
 
@@ -12,8 +14,9 @@ typedef struct pg_conn PGconn;
 class PostgresConnection : public Connection {
  public:
   // Connects to the URL's host, port, user, password and database; every ?name=value option is passed
-  // to libpq as a connection keyword. Throws DatabaseError with libpq's message.
-  explicit PostgresConnection(const DatabaseUrl& url);
+  // to libpq as a connection keyword. Throws DatabaseError with libpq's message. `progress` outlives the
+  // connection.
+  explicit PostgresConnection(const DatabaseUrl& url, Progress& progress = Progress::none());
   ~PostgresConnection() override;
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
@@ -25,6 +28,8 @@ class PostgresConnection : public Connection {
   void begin() override;
   // Throws when the server answers COMMIT with ROLLBACK (the transaction had failed).
   void commit() override;
+  // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
+  // open transaction back as the session ends.
   void rollback() override;
   void close() override;
   // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
@@ -38,6 +43,7 @@ class PostgresConnection : public Connection {
  private:
   PGconn* handle() const;  // REQUIRES: not closed
 
+  Progress& progress_;
   PGconn* conn_ = nullptr;
   size_t statements_prepared_ = 0;
 };

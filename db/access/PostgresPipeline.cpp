@@ -10,6 +10,7 @@
 #include "db/access/ClientChecks.h"
 #include "db/access/LibpqSupport.h"
 #include "db/access/PostgresPreparedStatement.h"
+#include "db/access/PqWait.h"
 #include "db/access/SavepointSql.h"
 
 namespace {
@@ -20,7 +21,9 @@ constexpr size_t kSegmentRows = 100;
 constexpr const char* kBatchSavepoint = "mmb_batch";
 
 // Runs one statement outside the pipeline; throws DatabaseError unless it succeeded.
-void run_command(PGconn* conn, const std::string& sql) { checked_result(conn, PQexec(conn, sql.c_str()), sql); }
+void run_command(PGconn* conn, Progress& progress, const std::string& sql) {
+  pq_command_result(conn, PQsendQuery(conn, sql.c_str()), sql, progress);
+}
 
 // Prepares the import's INSERT inside a savepoint, so that a statement the server refuses leaves the
 // transaction usable; null then, with the server's message in `error`. The statement is deallocated when
@@ -28,18 +31,18 @@ void run_command(PGconn* conn, const std::string& sql) { checked_result(conn, PQ
 // Both happen inside the import's transaction: a pooler that hands out server sessions per transaction
 // (PgBouncer with pool_mode=transaction) may run the next transaction on another session, where a
 // statement prepared before BEGIN is missing and one left behind clashes with the next client's.
-std::unique_ptr<PostgresPreparedStatement> prepare_insert(PGconn* conn, const std::string& sql,
+std::unique_ptr<PostgresPreparedStatement> prepare_insert(PGconn* conn, Progress& progress, const std::string& sql,
                                                           size_t parameter_count, std::string& error) {
   const SavepointSql savepoint = SavepointSql::standard(kBatchSavepoint);
-  run_command(conn, savepoint.set);
+  run_command(conn, progress, savepoint.set);
   std::unique_ptr<PostgresPreparedStatement> statement;
   try {
-    statement = std::make_unique<PostgresPreparedStatement>(conn, kStatementName, sql, parameter_count);
+    statement = std::make_unique<PostgresPreparedStatement>(conn, progress, kStatementName, sql, parameter_count);
   } catch (const DatabaseError& e) {
     error = e.what();
-    run_command(conn, savepoint.rollback_to);
+    run_command(conn, progress, savepoint.rollback_to);
   }
-  run_command(conn, savepoint.release);
+  run_command(conn, progress, savepoint.release);
   return statement;
 }
 
@@ -70,13 +73,14 @@ class PipelineMode {
 // Rows before a savepoint that was set again are secured. The server stops at the first failure of a pass
 // (the rest comes back as aborted); the failed row is settled, the rows that ran before it since the last
 // savepoint become the next pass's proven rows, and everything after it is tried again.
-// The connection stays blocking: a pass's results (some 30 bytes a row, one error message at most) fit the
-// socket buffers, so the server never waits for us to read while we are still writing.
+// The connection is non-blocking: a pass is sent in full by pq_flush, which reads what the server answers
+// meanwhile, and every result is read by pq_next_result, so a slow server never blocks the thread.
 class PipelinedInsert {
  public:
-  PipelinedInsert(PGconn* conn, const std::string& statement, size_t parameter_count, const InsertRows& rows,
+  PipelinedInsert(PGconn* conn, Progress& progress, const std::string& statement, size_t parameter_count, const InsertRows& rows,
                   InsertOutcomes& outcomes, size_t batch_rows)
       : conn_(conn),
+        progress_(progress),
         statement_(statement),
         parameter_count_(parameter_count),
         rows_(rows),
@@ -123,6 +127,7 @@ class PipelinedInsert {
     }
     send_command(Step::kReleaseSavepoint);
     if (PQpipelineSync(conn_) != 1) throw_pq_error(conn_, nullptr, "PQpipelineSync");
+    pq_flush(conn_, progress_);
   }
 
   void send_command(Step step) {
@@ -195,16 +200,17 @@ class PipelinedInsert {
 
   // The next query's result, consuming the null that ends it.
   PqResult next_result() {
-    PqResult r(PQgetResult(conn_));
+    PqResult r = pq_next_result(conn_, progress_);
     if (!r) throw_pq_error(conn_, nullptr, "PQgetResult");
     if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) {
-      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+      while (pq_next_result(conn_, progress_)) {
+      }
     }
     return r;
   }
 
   void read_sync() {
-    PqResult r(PQgetResult(conn_));
+    PqResult r = pq_next_result(conn_, progress_);
     if (!r) throw_pq_error(conn_, nullptr, "PQpipelineSync");
     if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) throw DatabaseError(describe_failure(r.get()));
   }
@@ -236,6 +242,7 @@ class PipelinedInsert {
   }
 
   PGconn* conn_;
+  Progress& progress_;
   const std::string& statement_;  // the prepared statement's name
   size_t parameter_count_;
   const InsertRows& rows_;
@@ -260,16 +267,16 @@ class PipelinedInsert {
 }  // namespace
 
 void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                           InsertOutcomes& outcomes, size_t batch_rows) {
+                           InsertOutcomes& outcomes, size_t batch_rows, Progress& progress) {
   if (rows.size() == 0) return;
   std::string error;
-  const std::unique_ptr<PostgresPreparedStatement> statement = prepare_insert(conn, sql, parameter_count, error);
+  const std::unique_ptr<PostgresPreparedStatement> statement = prepare_insert(conn, progress, sql, parameter_count, error);
   if (!statement) {
     for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, error);
     return;
   }
   PipelineMode pipeline(conn);
-  PipelinedInsert(conn, statement->name(), parameter_count, rows, outcomes, batch_rows).run();
+  PipelinedInsert(conn, progress, statement->name(), parameter_count, rows, outcomes, batch_rows).run();
   pipeline.exit();
 }
 

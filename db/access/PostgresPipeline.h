@@ -1,9 +1,11 @@
 #pragma once
 // Row import through libpq's pipeline mode: still one INSERT per row with its own result, but sent in
-// batches between syncs, so no row waits a round trip. Borrows the connection for one call; owns nothing.
+// batches between syncs, so no row waits a round trip. Borrows the connection and its Progress for one call;
+// owns nothing.
 #include <cstddef>
 #include <string>
 
+#include "common/Progress.h"
 #include "db/access/Connection.h"
 
 typedef struct pg_conn PGconn;
@@ -14,7 +16,8 @@ inline constexpr size_t kPipelineBatchRows = 1000;
 // Each batch of up to `batch_rows` rows is sent after a savepoint; when a row fails, the batch is rolled
 // back to that savepoint, the row is recorded as failed and the rows before it are sent again (they may
 // fail in turn), then the rest of the batch. A failed prepare fails every row with its message.
-// REQUIRES: `conn` is idle inside a transaction block. Throws DatabaseError when the transaction or the
+// Every wait on the server tells `progress`. REQUIRES: `conn` is non-blocking and idle inside a transaction block. Throws DatabaseError when the transaction or the
 // connection is lost; outcomes already reported stay valid only if the caller can still commit.
 void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                           InsertOutcomes& outcomes, size_t batch_rows = kPipelineBatchRows);
+                           InsertOutcomes& outcomes, size_t batch_rows = kPipelineBatchRows,
+                           Progress& progress = Progress::none());

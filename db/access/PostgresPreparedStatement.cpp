@@ -1,16 +1,18 @@
 #include "db/access/PostgresPreparedStatement.h"
 
 #include "db/access/ClientChecks.h"
+#include "db/access/PqWait.h"
 
-PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, std::string name, const std::string& sql,
-                                                     size_t parameter_count)
-    : conn_(conn), name_(std::move(name)), parameter_count_(parameter_count) {
-  checked_result(conn_, PQprepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr),
-                 "PQprepare");
+PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name,
+                                                     const std::string& sql, size_t parameter_count)
+    : conn_(conn), progress_(progress), name_(std::move(name)), parameter_count_(parameter_count) {
+  pq_command_result(conn_,
+                    PQsendPrepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr),
+                    "PQsendPrepare", progress_);
   try {
     // The server accepts more declared parameters than the text uses; the description tells the real count.
     const PqResult description =
-        checked_result(conn_, PQdescribePrepared(conn_, name_.c_str()), "PQdescribePrepared");
+        pq_command_result(conn_, PQsendDescribePrepared(conn_, name_.c_str()), "PQsendDescribePrepared", progress_);
     check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
   } catch (...) {
     deallocate();
@@ -21,15 +23,23 @@ PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, std::string n
 PostgresPreparedStatement::~PostgresPreparedStatement() { deallocate(); }
 
 void PostgresPreparedStatement::deallocate() noexcept {
-  if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_INERROR)
-    PqResult(PQexec(conn_, ("DEALLOCATE \"" + name_ + "\"").c_str()));
+  const PGTransactionStatusType transaction = PQtransactionStatus(conn_);
+  const bool takes_commands = PQstatus(conn_) == CONNECTION_OK && PQpipelineStatus(conn_) == PQ_PIPELINE_OFF &&
+                              (transaction == PQTRANS_IDLE || transaction == PQTRANS_INTRANS);
+  if (progress_.cancelled() || !takes_commands) return;
+  try {
+    pq_command_result(conn_, PQsendQuery(conn_, ("DEALLOCATE \"" + name_ + "\"").c_str()), "DEALLOCATE", progress_);
+  } catch (...) {
+    // A failure or a cancel here changes nothing: the session's end frees the statement, and a cancel is
+    // thrown again by the next wait of the operation.
+  }
 }
 
 StoredRows PostgresPreparedStatement::execute(std::span<const Value> values) {
   check_value_count(parameter_count_, values.size());
   parameters_.pack(values);
-  const PqResult result = checked_result(
-      conn_, PQexecPrepared(conn_, name_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr, 0),
-      "PQexecPrepared");
+  const PqResult result = pq_command_result(
+      conn_, PQsendQueryPrepared(conn_, name_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr, 0),
+      "PQsendQueryPrepared", progress_);
   return pq_stored_rows(result.get());
 }

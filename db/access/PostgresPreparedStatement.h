@@ -1,9 +1,11 @@
 #pragma once
 // A named prepared statement on one libpq connection: run by execute() one call at a time, or sent by
-// name() in the pipelined import. Borrows the connection, which must outlive it; deallocates the statement.
+// name() in the pipelined import. Borrows the connection and its Progress, which must outlive it; deallocates
+// the statement.
 #include <span>
 #include <string>
 
+#include "common/Progress.h"
 #include "db/access/LibpqSupport.h"
 #include "db/access/PreparedStatement.h"
 
@@ -11,7 +13,8 @@ class PostgresPreparedStatement : public PreparedStatement {
  public:
   // Prepares `sql` ($1.. parameters, untyped) under `name`, which no other statement of the session has.
   // Throws DatabaseError with the server's message, or when the statement has not `parameter_count`.
-  PostgresPreparedStatement(PGconn* conn, std::string name, const std::string& sql, size_t parameter_count);
+  PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name, const std::string& sql,
+                            size_t parameter_count);
   ~PostgresPreparedStatement() override;
   PostgresPreparedStatement(const PostgresPreparedStatement&) = delete;
   PostgresPreparedStatement& operator=(const PostgresPreparedStatement&) = delete;
@@ -22,10 +25,11 @@ class PostgresPreparedStatement : public PreparedStatement {
 
  private:
   // Frees the statement with the session when the server still takes it: inside a failed transaction it
-  // refuses this too, and the session's end frees it.
+  // refuses this too, and after a cancel it is not waited for: the session's end frees it.
   void deallocate() noexcept;
 
   PGconn* conn_;
+  Progress& progress_;
   std::string name_;
   size_t parameter_count_;
   PqParameters parameters_;

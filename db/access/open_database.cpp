@@ -10,10 +10,11 @@
 namespace {
 
 // A complete URL of one of our schemes, opened with the client its scheme names.
-std::unique_ptr<Connection> open_url(const std::string& text) {
+std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress) {
   const DatabaseUrl url = DatabaseUrl::parse(text);
-  if (url.scheme == "postgresql" || url.scheme == "postgres") return std::make_unique<PostgresConnection>(url);
-  if (url.scheme == "mysql") return std::make_unique<MysqlConnection>(url);
+  if (url.scheme == "postgresql" || url.scheme == "postgres")
+    return std::make_unique<PostgresConnection>(url, progress);
+  if (url.scheme == "mysql") return std::make_unique<MysqlConnection>(url, progress);
   if (url.scheme == "mssql+odbc") return std::make_unique<OdbcConnection>(sqlserver_connection_string(url));
   if (url.scheme == "oracle+odbc" || url.scheme == "oracle")
     return std::make_unique<OdbcConnection>(oracle_connection_string(url));
@@ -27,20 +28,21 @@ std::unique_ptr<Connection> open_url(const std::string& text) {
 }
 
 // A connection text that is the part of a URL after "scheme://", unless it already starts with a scheme.
-std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::string& text) {
-  if (starts_with_scheme(text)) return open_url(text);
-  return open_url(std::string(scheme) + text);
+std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::string& text, Progress& progress) {
+  if (starts_with_scheme(text)) return open_url(text, progress);
+  return open_url(std::string(scheme) + text, progress);
 }
 
 }  // namespace
 
-std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text) {
+std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text,
+                                          Progress& progress) {
   switch (kind) {
     case DatabaseKind::kSqlite: return std::make_unique<SqliteConnection>(connection_text);
-    case DatabaseKind::kPostgres: return open_url_tail("postgresql://", connection_text);
-    case DatabaseKind::kMysql: return open_url_tail("mysql://", connection_text);
-    case DatabaseKind::kSqlServer: return open_url_tail("mssql+odbc://", connection_text);
-    case DatabaseKind::kOracle: return open_url(connection_text);
+    case DatabaseKind::kPostgres: return open_url_tail("postgresql://", connection_text, progress);
+    case DatabaseKind::kMysql: return open_url_tail("mysql://", connection_text, progress);
+    case DatabaseKind::kSqlServer: return open_url_tail("mssql+odbc://", connection_text, progress);
+    case DatabaseKind::kOracle: return open_url(connection_text, progress);
   }
   throw DatabaseError("tipo de banco de dados desconhecido");
 }

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -31,4 +32,29 @@ void stop_process(int pid, int signal, std::chrono::seconds limit) {
       throw std::runtime_error("process " + std::to_string(pid) + " did not stop");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+std::vector<int> process_and_children(int pid) {
+  std::vector<int> pids{pid};
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "PID (command) STATE PPID ...": the command may hold spaces and parentheses.
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    std::istringstream fields(line.substr(close_paren + 1));
+    std::string state;
+    int parent = 0;
+    if (fields >> state >> parent && parent == pid) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+void signal_processes(const std::vector<int>& pids, int signal) {
+  for (int pid : pids)
+    if (kill(pid, signal) != 0 && pid == pids.front())
+      throw std::runtime_error("kill " + std::to_string(pid) + " failed");
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Stopping a server process of the tests by the PID it wrote, and waiting until it is gone.
+// Stopping or freezing a server process of the tests by the PID it wrote, and waiting until it is gone.
 // Owns nothing: the processes are the servers that the tests or scripts/test-servers started.
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 // The PID on the first line of a server's pid file; throws std::runtime_error when there is none.
 int pid_in_file(const std::filesystem::path& file);
@@ -13,3 +14,10 @@ bool process_gone(int pid);
 // Sends `signal` to `pid` and returns once the process is gone; throws std::runtime_error when the signal
 // cannot be sent or the process is still there after `limit`.
 void stop_process(int pid, int signal, std::chrono::seconds limit);
+
+// `pid` and the processes whose parent it is, from /proc (a PostgreSQL postmaster and its sessions).
+std::vector<int> process_and_children(int pid);
+
+// Sends `signal` to every process of `pids`; throws std::runtime_error when the first cannot be signalled
+// (a child may have ended meanwhile).
+void signal_processes(const std::vector<int>& pids, int signal);

@@ -80,6 +80,7 @@ ThrowawayServer::~ThrowawayServer() { shut_down(); }
 void ThrowawayServer::shut_down() noexcept {
   if (!running_) return;
   try {
+    if (frozen_) thaw();
     const int pid = server_pid();
     kill(pid, kind_ == Kind::kPostgres ? SIGINT : SIGTERM);
     const auto until = std::chrono::steady_clock::now() + kStopLimit;
@@ -152,6 +153,16 @@ void ThrowawayServer::start_mariadb() {
 int ThrowawayServer::server_pid() const {
   return pid_in_file(kind_ == Kind::kPostgres ? dir_ / "pg" / "data" / "postmaster.pid"
                                               : dir_ / "mariadb" / "mysqld.pid");
+}
+
+void ThrowawayServer::freeze() {
+  signal_processes(process_and_children(server_pid()), SIGSTOP);
+  frozen_ = true;
+}
+
+void ThrowawayServer::thaw() {
+  signal_processes(process_and_children(server_pid()), SIGCONT);
+  frozen_ = false;
 }
 
 void ThrowawayServer::stop() {

@@ -22,6 +22,11 @@ class ThrowawayServer {
   void stop();
   // Starts the stopped server again on the same port and data.
   void start();
+  // Freezes the server with SIGSTOP, so that it takes connections and data but answers nothing: MariaDB's
+  // one process, PostgreSQL's postmaster and every process it started (a session is one of those). thaw()
+  // lets them run on with SIGCONT; the destructor thaws a frozen server before stopping it.
+  void freeze();
+  void thaw();
 
   // A whole URL of the kind's scheme to the test database, with the clients' time limits set, so a lost
   // server ends each wait: postgresql://postgres@127.0.0.1:PORT/postgres?... or mysql://mmb@.../falhas?...
@@ -40,4 +45,5 @@ class ThrowawayServer {
   TempDir dir_;
   std::string port_;
   bool running_ = false;
+  bool frozen_ = false;
 };

@@ -1,0 +1,18 @@
+#pragma once
+// Connector/C's non-blocking calls (MYSQL_OPT_NONBLOCK) run to their end without blocking the thread: a
+// call's _start and then its _cont while it waits, by poll() on the connection's socket in slices with the
+// Progress told between them. A cancel aborts the connection (mariadb_cancel), so every later call on it
+// fails at once and the server rolls back as the session ends. Borrows the connection; owns nothing.
+#include <mysql.h>
+
+#include "common/Progress.h"
+
+// Waits for what a _start or _cont call returned in `status` (MYSQL_WAIT_READ, _WRITE, _EXCEPT, _TIMEOUT)
+// and returns the flags of what happened, for the next _cont.
+int mysql_wait_once(MYSQL* conn, int status, Progress& progress);
+
+// Runs `start()`, then `cont(ready)` until the call is done; both return Connector/C's wait status.
+template <class Start, class Cont>
+void mysql_wait(MYSQL* conn, Progress& progress, Start start, Cont cont) {
+  for (int status = start(); status != 0;) status = cont(mysql_wait_once(conn, status, progress));
+}

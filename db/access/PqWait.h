@@ -1,0 +1,31 @@
+#pragma once
+// libpq's waits on the server without blocking the thread: the connect, the sending of what libpq holds and
+// the reading of each result, by poll() on PQsocket in slices with the Progress told between them.
+// PqConn owns one PGconn; the functions borrow a connection that pq_connect made non-blocking.
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string_view>
+
+#include "common/Progress.h"
+#include "db/access/LibpqSupport.h"
+
+struct PqConnDeleter {
+  void operator()(PGconn* conn) const { PQfinish(conn); }
+};
+using PqConn = std::unique_ptr<PGconn, PqConnDeleter>;
+
+// PQconnectStartParams and PQconnectPoll (expand_dbname 0); returns the connection in non-blocking mode.
+// Throws DatabaseError with libpq's message, also once its connect_timeout has passed (PQconnectPoll does
+// not time itself). The host name is looked up by libpq before the first poll, blocking.
+PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress);
+
+// Sends everything libpq holds for the server; throws DatabaseError when the connection fails.
+void pq_flush(PGconn* conn, Progress& progress);
+
+// PQgetResult once it would not block: the next result, null after the last result of a query.
+PqResult pq_next_result(PGconn* conn, Progress& progress);
+
+// What PQexec does after a PQsend* call that returned `sent`: waits for every result of the command and
+// returns the last one, or the first that failed, as checked_result checks it (`step` names the call).
+PqResult pq_command_result(PGconn* conn, int sent, std::string_view step, Progress& progress);

@@ -1,0 +1,11 @@
+#pragma once
+// Waiting for a client's socket without blocking the thread: poll() for at most kProgressWaitSlice, then
+// the Progress's wait_slice(), so that the window keeps painting and a cancel ends the wait. Stateless.
+#include <poll.h>
+
+#include "common/Progress.h"
+
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT) or one slice has passed, then tells `progress`.
+// Returns the ready events, 0 when the slice passed. Throws OperationCancelled from the progress and
+// DatabaseError when there is no socket or poll() fails.
+short wait_for_socket(int fd, short events, Progress& progress);

@@ -1,0 +1,171 @@
+// A cancel while a server does not answer at all: a server of the test's own frozen with SIGSTOP in the
+// middle of an import, and a listener that takes the connection and never speaks during the connect. The
+// wait ends within 2 s of the press, and once the server runs again the table holds nothing of the import.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Progress.h"
+#include "db/access/open_database.h"
+#include "tests/support/SilentListener.h"
+#include "tests/support/ThrowawayServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPressLimit = std::chrono::milliseconds(2000);
+// How long the waits run before the press: long enough that the client is surely stuck in one.
+constexpr auto kWaitBeforePress = std::chrono::milliseconds(300);
+
+// Presses Cancel once `armed` and its waits have run for kWaitBeforePress; counts the slices of waiting.
+class PressingProgress : public Progress {
+ public:
+  void begin_phase(std::string_view, ProgressUnit, uint64_t) override {}
+  void advance(uint64_t, uint64_t) override { throw_if_cancelled(); }
+  void wait_slice() override {
+    ++slices;
+    if (armed && !cancelled_ && Clock::now() - *armed >= kWaitBeforePress) {
+      cancelled_ = true;
+      pressed = Clock::now();
+    }
+    throw_if_cancelled();
+  }
+  bool cancelled() const override { return cancelled_; }
+
+  std::optional<Clock::time_point> armed;
+  Clock::time_point pressed;
+  int slices = 0;
+
+ private:
+  bool cancelled_ = false;
+};
+
+// Rows "1", "2", ... of one column.
+class NumberRows : public InsertRows {
+ public:
+  explicit NumberRows(size_t count) : count_(count), texts_(count) {
+    for (size_t i = 0; i < count; ++i) texts_[i] = std::to_string(i + 1);
+  }
+  size_t size() const override { return count_; }
+  void values(size_t i, std::vector<Value>& out) const override { out.emplace_back(texts_[i]); }
+
+ private:
+  size_t count_;
+  std::vector<std::string> texts_;
+};
+
+// Freezes the server once `at` rows are in and arms the press.
+class FreezingOutcomes : public InsertOutcomes {
+ public:
+  FreezingOutcomes(ThrowawayServer& server, PressingProgress& progress, size_t at)
+      : server_(server), progress_(progress), at_(at) {}
+  void row_inserted(size_t i) override {
+    if (i + 1 == at_) {
+      server_.freeze();
+      progress_.armed = Clock::now();
+    }
+  }
+  void row_failed(size_t i, const std::string& message) override {
+    ADD_FAILURE() << "row " << i << ": " << message;
+  }
+
+ private:
+  ThrowawayServer& server_;
+  PressingProgress& progress_;
+  size_t at_;
+};
+
+struct FrozenCase {
+  const char* name;
+  ThrowawayServer::Kind kind;
+  DatabaseKind db_kind;
+  const char* create;
+  const char* insert;
+  const char* sessions;  // the sessions other than the asking one
+};
+
+const FrozenCase kFrozenCases[] = {
+    {"PostgreSQL", ThrowawayServer::Kind::kPostgres, DatabaseKind::kPostgres, "CREATE TABLE t (v INTEGER)",
+     "INSERT INTO t (v) VALUES ($1)",
+     "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"},
+    {"MariaDB", ThrowawayServer::Kind::kMariaDb, DatabaseKind::kMysql, "CREATE TABLE t (v INTEGER)", "INSERT INTO t (v) VALUES (?)",
+     "SELECT count(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND USER <> 'system user'"},
+};
+
+class CancelFrozenServer : public testing::TestWithParam<FrozenCase> {};
+
+TEST_P(CancelFrozenServer, EndsWithinTwoSecondsAndLeavesNothing) {
+  const FrozenCase& c = GetParam();
+  ThrowawayServer server(c.kind);
+  open_database(c.db_kind, server.connection_text())->execute(c.create);
+
+  PressingProgress progress;
+  FreezingOutcomes outcomes(server, progress, 1500);
+  std::unique_ptr<Connection> connection = open_database(c.db_kind, server.connection_text(), progress);
+  connection->begin();
+  EXPECT_THROW(connection->insert_rows(c.insert, 1, NumberRows(100000), outcomes), OperationCancelled);
+  // What the import does after a cancel.
+  connection->rollback();
+  connection->close();
+  const auto latency = Clock::now() - progress.pressed;
+  EXPECT_LT(latency, kPressLimit) << std::chrono::duration_cast<std::chrono::milliseconds>(latency).count() << " ms";
+  ASSERT_TRUE(progress.armed) << "the server was never frozen";
+
+  server.thaw();
+  const std::unique_ptr<Connection> check = open_database(c.db_kind, server.connection_text());
+  // The import's session ends on the server once it runs again; only then is its transaction surely gone.
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (check->query(c.sessions).at(0).at(0) != "0" && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(check->query(c.sessions).at(0).at(0), "0");
+  EXPECT_EQ(check->query("SELECT count(*) FROM t").at(0).at(0), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CancelFrozenServer, testing::ValuesIn(kFrozenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SilentCase {
+  const char* name;
+  DatabaseKind db_kind;
+  const char* url_head;
+};
+
+const SilentCase kSilentCases[] = {
+    {"PostgreSQL", DatabaseKind::kPostgres, "postgresql://u@127.0.0.1:"},
+    {"MySQL", DatabaseKind::kMysql, "mysql://u@127.0.0.1:"},
+};
+
+class CancelSilentConnect : public testing::TestWithParam<SilentCase> {};
+
+TEST_P(CancelSilentConnect, EndsWithinTwoSecondsOfThePress) {
+  const SilentCase& c = GetParam();
+  SilentListener listener;
+  PressingProgress progress;
+  progress.armed = Clock::now();
+  EXPECT_THROW(open_database(c.db_kind, c.url_head + listener.port() + "/db", progress), OperationCancelled);
+  EXPECT_LT(Clock::now() - progress.pressed, kPressLimit);
+  // The connect waited in slices, each told to the progress.
+  EXPECT_GE(progress.slices, 10);
+}
+
+// Without a press the connection's own connect_timeout still ends the wait.
+TEST_P(CancelSilentConnect, ConnectTimeoutEndsTheWaitWithoutAPress) {
+  const SilentCase& c = GetParam();
+  SilentListener listener;
+  PressingProgress progress;  // never pressed
+  const auto start = Clock::now();
+  EXPECT_THROW(open_database(c.db_kind, c.url_head + listener.port() + "/db?connect_timeout=2", progress),
+               DatabaseError);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+  EXPECT_FALSE(progress.cancelled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, CancelSilentConnect, testing::ValuesIn(kSilentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
