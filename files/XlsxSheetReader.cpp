@@ -63,7 +63,9 @@ RawValue whole_number(std::string_view s) {
   const bool negative = s.starts_with('-');
   if (negative) s.remove_prefix(1);
   s.remove_prefix(std::min(s.find_first_not_of('0'), s.size() - 1));
-  return (negative ? "-" : "") + std::string(s);
+  std::string digits(negative ? "-" : "");
+  digits += s;
+  return digits;
 }
 
 }  // namespace
