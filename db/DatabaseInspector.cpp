@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "db/ClientText.h"
 #include "db/DatabaseDetector.h"
-#include "db/SecretMask.h"
 #include "db/access/open_database.h"
 
 namespace {
@@ -38,7 +38,8 @@ TableStructure DatabaseInspector::get_table_structure() {
     }
   } catch (const OperationCancelled&) {
   } catch (const std::exception& e) {
-    messages_.show_error("Erro ao acessar o banco de dados: " + SecretMask(db_type, db_connection).mask(e.what()));
+    messages_.show_error("Erro ao acessar o banco de dados: " +
+                         shown_client_text(SecretMask(db_type, db_connection), e.what()));
   } catch (...) {
     messages_.show_error("Erro ao acessar o banco de dados: falha desconhecida");
   }

@@ -14,19 +14,6 @@ namespace {
 // A non-null empty view: some clients take a null data pointer for SQL NULL.
 constexpr std::string_view kEmptyText{"", 0};
 
-// The client's message as a box may show it: the password masked, on one line, at most kMaxMessageChars
-// characters.
-std::string shown_message(const SecretMask& mask, std::string_view message) {
-  std::string out = text::fold_lines(mask.mask(message));
-  size_t end = 0;
-  for (size_t chars = 0; end < out.size() && chars < kMaxMessageChars; ++chars) text::next_code_point(out, end);
-  if (end < out.size()) {
-    out.resize(end);
-    out += "…";
-  }
-  return out;
-}
-
 // The values of each row in field mapping order, as views into the rows: a cell trimmed of white space,
 // or the empty value for a cell past the end of the row, a null cell or one of white space only.
 class MappedValues : public InsertRows {
@@ -121,7 +108,7 @@ class ImportTally : public InsertOutcomes {
   }
   void row_failed(size_t i, const std::string& message) override {
     ++failed_;
-    const std::string line = "Linha " + std::to_string(i + 2) + ": " + shown_message(mask_, message);
+    const std::string line = "Linha " + std::to_string(i + 2) + ": " + shown_client_text(mask_, message);
     if (listed_lines_.size() < kListedErrorLines) listed_lines_.push_back(line);
     all_lines_.add(line);
     progress_.advance(succeeded_ + failed_, failed_);
@@ -205,7 +192,7 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     show_cancelled_import(messages);
     return false;
   } catch (const std::exception& e) {
-    messages.show_error("Erro ao importar dados: " + shown_message(mask, e.what()));
+    messages.show_error("Erro ao importar dados: " + shown_client_text(mask, e.what()));
     if (committed) {
       try {
         connection.close();

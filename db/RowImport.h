@@ -8,14 +8,12 @@
 #include "common/Rows.h"
 #include "db/DatabaseKind.h"
 #include "db/FieldMapping.h"
+#include "db/ClientText.h"
 #include "db/SecretMask.h"
 
 class Connection;
 
 inline constexpr size_t kListedErrorLines = 10;
-// A client's message in an error line or the import's box is cut after this many characters, with "…":
-// PostgreSQL quotes a whole value it cannot convert, and a box of 10 MB took 98 s to appear here.
-inline constexpr size_t kMaxMessageChars = 1000;
 // The text of the box "Resultado da Importação" after the user cancelled an import.
 inline constexpr const char* kCancelledImportText = "A importação foi cancelada. Nenhuma linha foi salva.";
 

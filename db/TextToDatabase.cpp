@@ -3,9 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "db/ClientText.h"
 #include "db/DatabaseDetector.h"
 #include "db/RowImport.h"
-#include "db/SecretMask.h"
 #include "db/access/Connection.h"
 #include "db/access/open_database.h"
 
@@ -22,7 +22,7 @@ std::unique_ptr<Connection> TextToDatabase::get_connection() {
     return open_database(db_type, db_connection);
   } catch (const std::exception& e) {
     messages_.show_error("Erro ao conectar no banco " + std::string(display_name(db_type)) + ": " +
-                         SecretMask(db_type, db_connection).mask(e.what()));
+                         shown_client_text(SecretMask(db_type, db_connection), e.what()));
     return nullptr;
   }
 }

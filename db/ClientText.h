@@ -1,0 +1,15 @@
+#pragma once
+// The one form in which a client's text (a driver's, a server's or the platform's message) goes into a box
+// or an error line: the password masked, on one line, cut short. Stateless.
+#include <string>
+#include <string_view>
+
+#include "db/SecretMask.h"
+
+// A client's message is cut after this many characters, with "…": PostgreSQL quotes a whole value it
+// cannot convert, and a box of 10 MB took 98 s to appear here.
+inline constexpr size_t kMaxMessageChars = 1000;
+
+// Every form of the password that `mask` knows becomes "****", each run of line breaks one space, and a
+// text longer than kMaxMessageChars characters keeps its first kMaxMessageChars followed by "…".
+std::string shown_client_text(const SecretMask& mask, std::string_view message);
