@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "common/text.h"
@@ -47,6 +48,8 @@ bool path_exists(const std::string& connection_text) {
 
 DatabaseKind DatabaseDetector::detect_database_type(const std::string& connection_text, Progress& progress) {
   try {
+    // A URL of one of the address rule's schemes is opened by that scheme's client, so it is of that kind.
+    if (const std::optional<DatabaseKind> kind = kind_of_scheme(connection_text)) return *kind;
     if (names_sqlite_file(connection_text)) return DatabaseKind::kSqlite;
     const std::string lower = text::to_lower(connection_text);
     if (contains_any(lower, {"postgres"})) return DatabaseKind::kPostgres;

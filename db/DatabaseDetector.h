@@ -9,7 +9,9 @@
 
 class DatabaseDetector {
  public:
-  // Throws nothing but OperationCancelled, when the user cancels during the probes.
+  // A text that starts with a scheme of the address rule (kind_of_scheme) is of that scheme's kind; any
+  // other text goes by its suffix, then its keywords, then auto_detect_by_connection. Throws nothing but
+  // OperationCancelled, when the user cancels during the probes.
   static DatabaseKind detect_database_type(const std::string& connection_text, Progress& progress = Progress::none());
   // Path exists, then a PostgreSQL probe, then a MySQL probe, else SQLite.
   static DatabaseKind auto_detect_by_connection(const std::string& connection_text,

@@ -1,5 +1,7 @@
 #include "db/access/open_database.h"
 
+#include <cctype>
+
 #include "db/access/DatabaseUrl.h"
 #include "db/access/MysqlConnection.h"
 #include "db/access/OdbcConnection.h"
@@ -35,10 +37,24 @@ std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::st
 
 }  // namespace
 
+std::optional<DatabaseKind> kind_of_scheme(std::string_view connection_text) {
+  if (!starts_with_scheme(connection_text)) return std::nullopt;
+  std::string scheme(connection_text.substr(0, connection_text.find("://")));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme == "postgresql" || scheme == "postgres") return DatabaseKind::kPostgres;
+  if (scheme == "mysql") return DatabaseKind::kMysql;
+  if (scheme == "mssql+odbc") return DatabaseKind::kSqlServer;
+  if (scheme == "oracle" || scheme == "oracle+odbc") return DatabaseKind::kOracle;
+  if (scheme == "sqlite") return DatabaseKind::kSqlite;
+  return std::nullopt;
+}
+
 std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text,
                                           Progress& progress) {
   switch (kind) {
-    case DatabaseKind::kSqlite: return std::make_unique<SqliteConnection>(connection_text);
+    case DatabaseKind::kSqlite:
+      if (kind_of_scheme(connection_text) == DatabaseKind::kSqlite) return open_url(connection_text, progress);
+      return std::make_unique<SqliteConnection>(connection_text);
     case DatabaseKind::kPostgres: return open_url_tail("postgresql://", connection_text, progress);
     case DatabaseKind::kMysql: return open_url_tail("mysql://", connection_text, progress);
     case DatabaseKind::kSqlServer: return open_url_tail("mssql+odbc://", connection_text, progress);

@@ -1,6 +1,7 @@
 #pragma once
 // The address rule: turns a connection text of a database kind into an open connection.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,9 +9,14 @@
 #include "db/DatabaseKind.h"
 #include "db/access/Connection.h"
 
-// SQLite: the text is a file path. PostgreSQL, MySQL, SQL Server: the text follows the kind's scheme
-// (postgresql://, mysql://, mssql+odbc://) unless it already starts with a scheme. Oracle: the text is a
-// complete URL of one of our schemes. Throws DatabaseError with the client's message.
+// The kind a text names by its scheme, when it starts with one of ours: postgresql:// and postgres://
+// PostgreSQL, mysql:// MySQL, mssql+odbc:// SQL Server, oracle:// and oracle+odbc:// Oracle, sqlite:// SQLite
+// (schemes compare in any case). Nothing for a text without a scheme or with another one.
+std::optional<DatabaseKind> kind_of_scheme(std::string_view connection_text);
+
+// SQLite: the text is a file path, or a URL sqlite:///path. PostgreSQL, MySQL, SQL Server: the text follows
+// the kind's scheme (postgresql://, mysql://, mssql+odbc://) unless it already starts with a scheme. Oracle:
+// the text is a complete URL of one of our schemes. Throws DatabaseError with the client's message.
 // The PostgreSQL and MySQL clients tell `progress` while they wait on the server, at the connect and for the
 // life of the connection, and a cancel ends their waits with OperationCancelled; `progress` must outlive
 // the connection.

@@ -88,9 +88,9 @@ TEST(OdbcStructure, OracleKindThroughADsnIsReadByTheGenericReader) {
   EXPECT_EQ(display_name(oracle.db_type), "Oracle");
   EXPECT_EQ(oracle.tables, kPostgresThroughOdbc);
   EXPECT_TRUE(oracle.boxes.empty());
-  // oracle+odbc:// holds "odbc", so its kind is "SQL Server"; the text is still opened by its own scheme.
+  // oracle+odbc:// holds "odbc", but its scheme decides the kind.
   const Reading oracle_odbc = read("oracle+odbc://" + tail);
-  EXPECT_EQ(display_name(oracle_odbc.db_type), "SQL Server");
+  EXPECT_EQ(display_name(oracle_odbc.db_type), "Oracle");
   EXPECT_EQ(oracle_odbc.tables, kPostgresThroughOdbc);
 }
 
@@ -98,11 +98,11 @@ TEST(OdbcStructure, DriverFormOfTheAddressConnectsWithoutADsn) {
   PgSchema schema, other;
   make_postgres_tables(schema, other);
   const ServerAddress s = postgres_server();
-  // SERVER, DATABASE, UID, PWD and the driver's own Port option; the driver name holds "postgres", so the
-  // kind is "PostgreSQL", and the text's own scheme sends it through ODBC.
+  // SERVER, DATABASE, UID, PWD and the driver's own Port option; the driver name holds "postgres", but the
+  // scheme decides the kind, and sends the text through ODBC.
   const Reading reading = read("mssql+odbc://" + credentials(s) + "@" + s.host + "/" + s.database +
                                "?driver=PostgreSQL+Unicode&Port=" + s.port + "&" + schema.odbc_option());
-  EXPECT_EQ(display_name(reading.db_type), "PostgreSQL");
+  EXPECT_EQ(display_name(reading.db_type), "SQL Server");
   EXPECT_EQ(reading.tables, kPostgresThroughOdbc);
   EXPECT_TRUE(reading.boxes.empty());
 }
@@ -112,8 +112,9 @@ TEST(OdbcStructure, MariaDbDriverListsTheCurrentCatalogOnly) {
   db.execute("CREATE TABLE `Zé \"aspas\" e espaço` (id INTEGER, `nome completo` VARCHAR(50), preço NUMERIC(10,2))");
   db.execute("CREATE VIEW visão AS SELECT 1 AS um");
   other.execute("CREATE TABLE fora (a INTEGER)");
+  // The DSN's name holds "mysql", but the scheme decides the kind.
   const Reading reading = read("mssql+odbc://" + credentials(mariadb_server()) + "@mmb_mysql?DATABASE=" + db.name());
-  EXPECT_EQ(display_name(reading.db_type), "MySQL");
+  EXPECT_EQ(display_name(reading.db_type), "SQL Server");
   const Entries expected = {
       {"Zé \"aspas\" e espaço", {{"id", "INT"}, {"nome completo", "VARCHAR(50)"}, {"preço", "DECIMAL(10,2)"}}}};
   EXPECT_EQ(reading.tables, expected);

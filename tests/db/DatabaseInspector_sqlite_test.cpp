@@ -109,21 +109,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, SqliteStructureFailure,
                                          FailureCase{"NotADatabase", "texto.db", "file is not a database"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SqliteStructure, SqliteUrlOfTheOracleKindIsReadSilentlyByTheGenericReader) {
+struct SqliteUrlCase {
+  const char* name;
+  const char* file;  // in the scratch folder
+  bool absolute;     // sqlite:////absolute/path, else sqlite:///path relative to the working folder
+};
+
+void PrintTo(const SqliteUrlCase& c, std::ostream* out) { *out << c.name; }
+
+class SqliteUrl : public testing::TestWithParam<SqliteUrlCase> {};
+
+// sqlite:///path opens the file at the path, whatever its suffix or its keywords, and makes no file named
+// after the text.
+TEST_P(SqliteUrl, OpensTheFileAtThePath) {
   TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
   std::filesystem::create_directory(dir / "oracle");
-  const auto file = dir / "oracle" / "base";
+  const auto file = dir / GetParam().file;
   run_sql(file, "CREATE TABLE t (a VARCHAR(5))");
+  const std::string text =
+      std::string("sqlite:///") + (GetParam().absolute ? file.string() : std::string(GetParam().file));
   RecordingMessages messages;
-  DatabaseInspector inspector("sqlite:///" + file.string(), messages);
-  EXPECT_EQ(display_name(inspector.db_type), "Oracle");
+  DatabaseInspector inspector(text, messages);
+  EXPECT_EQ(display_name(inspector.db_type), "SQLite");
   const std::vector<std::pair<std::string, Columns>> expected = {{"t", {{"a", "VARCHAR(5)"}}}};
   EXPECT_EQ(entries(inspector.get_table_structure()), expected);
-
-  DatabaseInspector failing("sqlite:///" + (dir / "oracle" / "falta" / "base").string(), messages);
-  EXPECT_EQ(display_name(failing.db_type), "Oracle");
-  EXPECT_TRUE(failing.get_table_structure().empty());
   EXPECT_TRUE(messages.boxes.empty());
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqliteUrl,
+                         testing::Values(SqliteUrlCase{"AbsoluteNoSuffix", "semsufixo", true},
+                                         SqliteUrlCase{"AbsoluteDbSuffix", "base.db", true},
+                                         SqliteUrlCase{"RelativeNoSuffix", "oracle/postgres", false},
+                                         SqliteUrlCase{"RelativeSqliteSuffix", "mysql.sqlite", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sqlite URL whose folder is missing fails like the path it names.
+TEST(SqliteStructure, SqliteUrlInAMissingFolderShowsTheEngineMessage) {
+  TempDir dir;
+  RecordingMessages messages;
+  DatabaseInspector inspector("sqlite:///" + (dir / "falta" / "base").string(), messages);
+  EXPECT_EQ(display_name(inspector.db_type), "SQLite");
+  EXPECT_TRUE(inspector.get_table_structure().empty());
+  EXPECT_EQ(messages.boxes,
+            (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: unable to open database file"}}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "falta"));
 }
 
 }  // namespace

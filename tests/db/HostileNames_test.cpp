@@ -147,7 +147,7 @@ TEST_F(HostileNames, OdbcStructureReaderThroughUnicodeDrivers) {
   } cases[] = {
       {credentials(postgres_server()) + "@mssql_pg?" + schema.odbc_option(), DatabaseKind::kSqlServer},
       {"mssql+odbc://" + credentials(mariadb_server()) + "@mmb_mysql?DATABASE=" + database.name(),
-       DatabaseKind::kMysql},
+       DatabaseKind::kSqlServer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
