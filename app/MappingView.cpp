@@ -28,11 +28,11 @@ QWidget* make_title(const MappingViewContent& content) {
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 10 - kCellPadY, 0, 10 - kCellPadY);
   layout->setSpacing(0);
-  auto* title = new QLabel(QString::fromStdString("Mapeamento: " + content.file_name + " → " + content.table +
+  auto* title = look::plain_label(QString::fromStdString("Mapeamento: " + content.file_name + " → " + content.table +
                                                   " (" + content.db_type + ")"));
   title->setObjectName(QStringLiteral("mapping_title"));
   title->setFont(look::arial(12, true));
-  auto* info = new QLabel(QString::fromStdString("Banco: " + content.db_type +
+  auto* info = look::plain_label(QString::fromStdString("Banco: " + content.db_type +
                                                  " | Valores vazios: " + (content.empty_as_none ? "NULL" : "string vazia")));
   info->setObjectName(QStringLiteral("mapping_info"));
   info->setFont(look::arial(9, false));
@@ -40,7 +40,7 @@ QWidget* make_title(const MappingViewContent& content) {
   layout->addWidget(title, 0, Qt::AlignLeft);
   layout->addWidget(info, 0, Qt::AlignLeft);
   if (content.semicolon_csv) {
-    auto* warning = new QLabel(QString::fromUtf8(kSemicolonCsvWarning));
+    auto* warning = look::plain_label(QString::fromUtf8(kSemicolonCsvWarning));
     warning->setObjectName(QStringLiteral("mapping_warning"));
     warning->setTextFormat(Qt::PlainText);
     warning->setFont(look::arial(9, false));
@@ -53,7 +53,7 @@ QWidget* make_title(const MappingViewContent& content) {
 void add_headings(QGridLayout* grid) {
   const char* headings[] = {"Coluna no Banco", "Tipo", "← Mapear para →", "Coluna no Arquivo"};
   for (int col = 0; col < 4; ++col) {
-    auto* label = new QLabel(QString::fromUtf8(headings[col]));
+    auto* label = look::plain_label(QString::fromUtf8(headings[col]));
     label->setFont(look::arial(10, true));
     // Headings have 5 px above and below where the lines have 2.
     label->setContentsMargins(0, 5 - kCellPadY, 0, 5 - kCellPadY);
@@ -94,12 +94,12 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     const Column& column = content.columns[k];
     const int row = static_cast<int>(k) + 2;
     // The label is the drop-down's buddy, which reads "&" as a mnemonic mark: doubled, it is drawn as written.
-    auto* name = new QLabel(QString::fromStdString(column.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QLabel* name = look::plain_label(QString::fromStdString(column.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
     grid->addWidget(name, row, 0, Qt::AlignLeft);
-    auto* type = new QLabel(QString::fromStdString(column.type));
+    auto* type = look::plain_label(QString::fromStdString(column.type));
     type->setPalette(blue);
     grid->addWidget(type, row, 1, Qt::AlignLeft);
-    grid->addWidget(new QLabel(QStringLiteral("→")), row, 2, Qt::AlignHCenter);
+    grid->addWidget(look::plain_label(QStringLiteral("→")), row, 2, Qt::AlignHCenter);
 
     auto* combo = new ChoiceComboBox(choice_size);
     combo->setMinimumContentsLength(kChoiceWidthChars);

@@ -23,6 +23,7 @@
 #include "common/text.h"
 #include "db/RowImport.h"
 #include "db/SecretMask.h"
+#include "db/ClientText.h"
 #include "db/TextToDatabase.h"
 #include "files/FileImporter.h"
 
@@ -49,7 +50,7 @@ void add_padded(QBoxLayout* layout, QWidget* widget, int above, int below, Qt::A
 }
 
 QLabel* bold_label(const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text));
+  auto* label = look::plain_label(QString::fromUtf8(text));
   label->setFont(look::arial(10, true));
   return label;
 }
@@ -76,11 +77,12 @@ const std::vector<FileFilter> kDataFileFilters = {{"Arquivos CSV/TXT", "*.csv"},
                                                   {"Arquivos Excel", "*.xls"},
                                                   {"Todos os arquivos", "*.*"}};
 
-// The kind is not known where these boxes are shown, so every text with a user part is searched.
-std::string without_passwords(std::string message, const std::string& typed,
-                              const std::optional<std::string>& connected) {
-  message = SecretMask(std::nullopt, typed).mask(message);
-  return connected ? SecretMask(std::nullopt, *connected).mask(message) : message;
+// A failure's text as the window's boxes show it (shown_client_text). The kind is not known where these
+// boxes are shown, so every text with a user part is searched.
+std::string shown_failure(const std::string& message, const std::string& typed,
+                          const std::optional<std::string>& connected) {
+  const std::string masked = SecretMask(std::nullopt, typed).mask(message);
+  return shown_client_text(connected ? SecretMask(std::nullopt, *connected) : SecretMask(), masked);
 }
 
 }  // namespace
@@ -130,12 +132,12 @@ void MultiDatabaseApp::create_widgets() {
   // The window keeps the size it was given, as on a small screen; the layout does not force a minimum.
   main->setSizeConstraint(QLayout::SetNoConstraint);
 
-  auto* heading = new QLabel(QStringLiteral("Migração Multi-Banco - Detecção Automática"));
+  auto* heading = look::plain_label(QStringLiteral("Migração Multi-Banco - Detecção Automática"));
   heading->setObjectName(QStringLiteral("heading_label"));
   heading->setFont(look::arial(14, true));
   add_padded(main, heading, 10, 10, Qt::AlignHCenter);
 
-  auto* info = new QLabel(QString::fromUtf8(kInfoText));
+  auto* info = look::plain_label(QString::fromUtf8(kInfoText));
   info->setObjectName(QStringLiteral("info_label"));
   info->setAlignment(Qt::AlignHCenter);
   info->setFont(look::arial(9, false));
@@ -178,7 +180,7 @@ QWidget* MultiDatabaseApp::create_database_frame() {
   row_layout->addStretch(1);
   add_padded(layout, row, 5, 5);
 
-  db_info_label = new QLabel(QStringLiteral("Não conectado"));
+  db_info_label = look::plain_label(QStringLiteral("Não conectado"));
   look::set_text_colour(db_info_label, QStringLiteral("red"));
   layout->addWidget(db_info_label, 0, Qt::AlignLeft);
   return frame;
@@ -206,9 +208,8 @@ QWidget* MultiDatabaseApp::create_selection_row() {
   select_file_button->setMinimumWidth(look::chars_width(select_file_button, 20, 8));
   layout->addWidget(labelled_group("Arquivo de Dados:", select_file_button, 20, 5));
 
-  file_label = new QLabel;
+  file_label = look::plain_label();
   file_label->setFixedWidth(kFileLabelWidth);
-  file_label->setTextFormat(Qt::PlainText);
   show_file_name(QStringLiteral("Nenhum arquivo selecionado"), QStringLiteral("gray"));
   layout->addSpacing(20);
   layout->addWidget(file_label);
@@ -273,7 +274,7 @@ void MultiDatabaseApp::run_action(const std::function<void()>& action) {
       // Each action undoes a cancel at its own boundary; nothing is left to show.
     } catch (const std::exception& e) {
       // Each action catches its own failures; this only keeps a stray one from leaving the event loop.
-      dialogs_.show_error(without_passwords(e.what(), connection_var().toStdString(), db_connection));
+      dialogs_.show_error(shown_failure(e.what(), connection_var().toStdString(), db_connection));
     }
     dialogs_.set_progress(nullptr);
     progress_ = nullptr;
@@ -319,20 +320,24 @@ void MultiDatabaseApp::connect_database() {
   } catch (const OperationCancelled&) {
     // The probes stopped; the window is as it was.
   } catch (const std::exception& e) {
-    dialogs_.show_error("Erro ao conectar no banco: " + without_passwords(e.what(), text, std::nullopt));
+    dialogs_.show_error("Erro ao conectar no banco: " + shown_failure(e.what(), text, std::nullopt));
   }
 }
 
 void MultiDatabaseApp::replace_table_list(const std::vector<std::string>& names) {
-  const QString shown = table_var();
-  QStringList items;
-  for (const auto& name : names) items << qt(name);
+  const std::string shown = shown_table();
   const QSignalBlocker quiet(table_combo);
   table_combo->clear();
-  table_combo->addItems(items);
+  // Each item keeps its name as the catalog gave it; its text is that name made valid for the screen
+  // (U+FFFD for bytes that are no UTF-8), so two names may look alike.
+  int at = -1;
+  for (const auto& name : names) {
+    if (at < 0 && !shown.empty() && name == shown) at = table_combo->count();
+    table_combo->addItem(qt(name), QByteArray::fromStdString(name));
+  }
   // The shown selection stays: picked again from the new list, or kept as the placeholder text.
-  const int at = shown.isEmpty() ? -1 : static_cast<int>(items.indexOf(shown));
-  table_combo->setPlaceholderText(at < 0 ? shown : QString());
+  placeholder_table_ = at < 0 ? shown : std::string();
+  table_combo->setPlaceholderText(qt(placeholder_table_));
   table_combo->setCurrentIndex(at);
   show_table_name_to_readers();
 }
@@ -344,8 +349,14 @@ void MultiDatabaseApp::show_table_name_to_readers() {
   table_combo->setAccessibleName(placeholder ? table_combo->placeholderText() : QStringLiteral("Tabela do Banco"));
 }
 
+std::string MultiDatabaseApp::shown_table() const {
+  if (table_combo->currentIndex() < 0) return placeholder_table_;
+  return table_combo->currentData().toByteArray().toStdString();
+}
+
 void MultiDatabaseApp::on_table_select() {
-  current_table = table_var().toStdString();
+  current_table = shown_table();
+  placeholder_table_.clear();
   table_combo->setPlaceholderText(QString());
   show_table_name_to_readers();
   // The table rule.

@@ -99,6 +99,8 @@ class MultiDatabaseApp : public QWidget {
 
   void replace_table_list(const std::vector<std::string>& names);
   void show_table_name_to_readers();
+  // The name of the table the drop-down shows, as the catalog gave it.
+  std::string shown_table() const;
   void clear_mapping_area();
   void show_file_name(const QString& text, const QString& colour, const QString& tooltip = {});
 
@@ -108,5 +110,7 @@ class MultiDatabaseApp : public QWidget {
   ActionProgress* progress_ = nullptr;
   QString file_label_text_;
   QString file_label_colour_;
+  // A name kept as the drop-down's placeholder after its list changed.
+  std::string placeholder_table_;
   QWidget* mapping_view_ = nullptr;
 };

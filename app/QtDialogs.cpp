@@ -1,20 +1,45 @@
 #include "app/QtDialogs.h"
 
-#include <QFileDialog>
+#include <QComboBox>
 #include <QStringList>
 
-QString QtDialogs::filter_string(const std::vector<FileFilter>& filters) {
-  QStringList parts;
-  for (const auto& filter : filters)
-    parts << QString::fromStdString(filter.description) + QStringLiteral(" (") +
-                 QString::fromStdString(filter.pattern) + QStringLiteral(")");
-  return parts.join(QStringLiteral(";;"));
+namespace {
+
+QString shown_filter(const FileFilter& filter) {
+  return QString::fromStdString(filter.description) + QStringLiteral(" (") + QString::fromStdString(filter.pattern) +
+         QStringLiteral(")");
+}
+
+// The filter QFileDialog matches names with: "*.*" becomes "*".
+QString matching_filter(const FileFilter& filter) {
+  if (filter.pattern != "*.*") return shown_filter(filter);
+  return QString::fromStdString(filter.description) + QStringLiteral(" (*)");
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> QtDialogs::open_file_dialog(QWidget* parent, const std::string& title,
+                                                         const std::vector<FileFilter>& filters) {
+  auto dialog = std::make_unique<QFileDialog>(parent, QString::fromStdString(title));
+  // A native dialog would read "*.*" by its own rules and cannot be given other labels.
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  QStringList matching;
+  for (const auto& filter : filters) matching << matching_filter(filter);
+  dialog->setNameFilters(matching);
+  // QFileDialog filters by its own list and only shows the combo's texts.
+  if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    for (int i = 0; i < combo->count() && i < static_cast<int>(filters.size()); ++i)
+      combo->setItemText(i, shown_filter(filters[static_cast<size_t>(i)]));
+  return dialog;
 }
 
 std::optional<std::string> QtDialogs::get_open_file_name(const std::string& title,
                                                          const std::vector<FileFilter>& filters) {
-  const QString path =
-      QFileDialog::getOpenFileName(parent_, QString::fromStdString(title), QString(), filter_string(filters));
+  const std::unique_ptr<QFileDialog> dialog = open_file_dialog(parent_, title, filters);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = dialog->selectedFiles().constFirst();
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The production Dialogs: QMessageBox boxes (through QtMessages) and QFileDialog::getOpenFileName.
+// The production Dialogs: QMessageBox boxes (through QtMessages) and a modal QFileDialog.
 // Holds a non-owning pointer to the parent widget, which must outlive it.
+#include <QFileDialog>
 #include <QWidget>
+
+#include <memory>
 
 #include "app/Dialogs.h"
 #include "app/QtMessages.h"
@@ -17,8 +20,11 @@ class QtDialogs : public Dialogs {
   std::optional<std::string> get_open_file_name(const std::string& title,
                                                 const std::vector<FileFilter>& filters) override;
 
-  // The filters in QFileDialog's form: "description (pattern)" joined by ";;".
-  static QString filter_string(const std::vector<FileFilter>& filters);
+  // The dialog get_open_file_name shows, not yet shown: Qt's own widget dialog listing the filters as
+  // written, where "*.*" matches every file as it does where that filter comes from (Qt's "*.*" wants a
+  // dot in the name, which hides the dotless files an SQLite path may name).
+  static std::unique_ptr<QFileDialog> open_file_dialog(QWidget* parent, const std::string& title,
+                                                       const std::vector<FileFilter>& filters);
 
  private:
   QWidget* parent_;

@@ -2,13 +2,23 @@
 
 #include <QMessageBox>
 
-void QtMessages::show_error(const std::string& text) {
-  QMessageBox::critical(parent_, QStringLiteral("Erro"), QString::fromStdString(text));
-}
+namespace {
 
-void QtMessages::show_info(const std::string& title, const std::string& text, const std::string& details) {
-  QMessageBox box(QMessageBox::Information, QString::fromStdString(title), QString::fromStdString(text),
-                  QMessageBox::Ok, parent_);
+// QMessageBox would take a text that looks like markup (a client's "<table>" or a path with "&lt;") for rich
+// text; the boxes show their texts as written. The details, when there are any, sit behind the box's
+// details button in a plain text area.
+void show_box(QWidget* parent, QMessageBox::Icon icon, const std::string& title, const std::string& text,
+              const std::string& details) {
+  QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.exec();
+}
+
+}  // namespace
+
+void QtMessages::show_error(const std::string& text) { show_box(parent_, QMessageBox::Critical, "Erro", text, {}); }
+
+void QtMessages::show_info(const std::string& title, const std::string& text, const std::string& details) {
+  show_box(parent_, QMessageBox::Information, title, text, details);
 }

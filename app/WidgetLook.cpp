@@ -5,6 +5,12 @@
 
 namespace look {
 
+QLabel* plain_label(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
 QFont arial(int points, bool bold) { return QFont(QStringLiteral("Arial"), points, bold ? QFont::Bold : QFont::Normal); }
 
 void set_text_colour(QWidget* widget, const QString& colour) {

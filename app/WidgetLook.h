@@ -3,9 +3,14 @@
 // widths counted in characters. Stateless.
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QWidget>
 
 namespace look {
+
+// A label that draws its text as written: QLabel would take a text that looks like markup, a file's
+// "<b>Nome</b>" header or a table name, for rich text.
+QLabel* plain_label(const QString& text = QString());
 
 // QFont("Arial", points, bold or normal weight).
 QFont arial(int points, bool bold);

@@ -1,5 +1,10 @@
 // Browsing for a database, connecting and picking a table.
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QTest>
+
+#include "app/QtDialogs.h"
 
 #include "AppHarness.h"
 #include "AppTests.h"
@@ -154,6 +159,50 @@ class ConnectTest : public QObject {
     QCOMPARE(w.connection_var(), QString::fromStdString((app / "escolhido.db").string()));
     QVERIFY(!w.inspector);
     QCOMPARE(w.db_info_label->text(), QStringLiteral("Não conectado"));
+  }
+  // The dialog that "Procurar Arquivo" shows, on a folder with a dotless SQLite file (as a bare word makes)
+  // and a .db file.
+  void the_database_dialog_offers_files_by_its_filters_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("All files (*.*), dotless") << 2 << "vendas" << true;
+    QTest::newRow("All files (*.*), with suffix") << 2 << "vendas.db" << true;
+    QTest::newRow("SQLite files (*.db), dotless") << 0 << "vendas" << false;
+    QTest::newRow("SQLite files (*.db), with suffix") << 0 << "vendas.db" << true;
+  }
+
+  void the_database_dialog_offers_files_by_its_filters() {
+    QFETCH(int, filter);
+    QFETCH(QString, file);
+    QFETCH(bool, offered);
+    AppHarness app;
+    app.dialogs().file_answers.push_back(std::nullopt);
+    QTest::mouseClick(app.window().browse_button, Qt::LeftButton);
+    const FileRequest request = app.dialogs().file_requests.at(0);
+    write_file(app / "vendas", "");
+    write_file(app / "vendas.db", "");
+
+    const std::unique_ptr<QFileDialog> dialog = QtDialogs::open_file_dialog(nullptr, request.title, request.filters);
+    dialog->setDirectory(QString::fromStdString(app.dir().string()));
+    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(combo);
+    QCOMPARE(combo->itemText(2), QStringLiteral("All files (*.*)"));
+    combo->setCurrentIndex(filter);
+    emit combo->activated(filter);
+    dialog->show();
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(list);
+    const auto listed = [&] {
+      QStringList names;
+      const QModelIndex root = list->rootIndex();
+      for (int row = 0; row < list->model()->rowCount(root); ++row)
+        names << list->model()->index(row, 0, root).data().toString();
+      return names;
+    };
+    // The folder is read in the background; the .db file is offered by every filter.
+    QTRY_VERIFY2(listed().contains(QStringLiteral("vendas.db")), qPrintable(listed().join(',')));
+    QCOMPARE(listed().contains(file), offered);
   }
 };
 

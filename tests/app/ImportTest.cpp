@@ -196,6 +196,43 @@ class ImportTest : public QObject {
     QCOMPARE(r.summaries(), size_t{2});
     QCOMPARE(r.rows().size(), size_t{4});
   }
+  // SQLite keeps a table's name as the bytes it was given, UTF-8 or not. Two such names that differ only in
+  // bytes that are no UTF-8 look alike on screen; the pick must still import into the one picked.
+  void a_table_name_that_is_no_utf8_is_picked_and_imported_data() {
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first of two alike") << 0 << QByteArray("vendas\xfe") << QString::fromUtf8("vendas\uFFFD");
+    QTest::newRow("second of two alike") << 1 << QByteArray("vendas\xff") << QString::fromUtf8("vendas\uFFFD");
+    QTest::newRow("Latin-1 name") << 2 << QByteArray("caf\xe9") << QString::fromUtf8("caf\uFFFD");
+  }
+
+  void a_table_name_that_is_no_utf8_is_picked_and_imported() {
+    QFETCH(int, pick);
+    QFETCH(QByteArray, table);
+    QFETCH(QString, shown);
+    AppHarness app;
+    auto& w = app.window();
+    const auto db = app / "bytes.db";
+    sqlite_exec(db, "CREATE TABLE \"vendas\xfe\" (nome TEXT); CREATE TABLE \"vendas\xff\" (nome TEXT);"
+                    "CREATE TABLE \"caf\xe9\" (nome TEXT);");
+    app.connect_to(db.string());
+    QCOMPARE(w.table_combo->count(), 3);
+    QCOMPARE(w.table_combo->itemText(pick), shown);
+    w.table_combo->setCurrentIndex(pick);
+    emit w.table_combo->activated(pick);
+    QCOMPARE(QByteArray::fromStdString(w.current_table), table);
+    app.choose_file("nomes.csv", "nome\nAna\n");
+    QVERIFY(app.mapping_title());
+    QVERIFY(app.mapping_title()->text().contains(shown));
+    QTest::mouseClick(w.import_button, Qt::LeftButton);
+    QCOMPARE(app.dialogs().boxes.size(), size_t{1});
+    QCOMPARE(app.dialogs().boxes[0].title, kSummaryTitle);
+    for (const char* other : {"vendas\xfe", "vendas\xff", "caf\xe9"}) {
+      const auto rows = sqlite_rows(db, std::string("SELECT nome FROM \"") + other + "\"");
+      QCOMPARE(rows.size(), size_t{table == other ? 1u : 0u});
+    }
+  }
 };
 
 std::unique_ptr<QObject> make_import_test() { return std::make_unique<ImportTest>(); }

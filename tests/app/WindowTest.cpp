@@ -1,6 +1,8 @@
 // The window as built: title, icon, geometry, every text, font and colour of the layout, and its order.
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -12,6 +14,7 @@
 
 #include "AppHarness.h"
 #include "AppTests.h"
+#include "app/QtMessages.h"
 
 namespace {
 
@@ -194,6 +197,59 @@ class WindowTest : public QObject {
     QVERIFY(frame->verticalScrollBar()->maximum() > 0);
     QCOMPARE(frame->interior->width(), frame->viewport()->width());
     QCOMPARE(frame->verticalScrollBar()->value(), 0);
+  }
+  // Names and texts that look like markup, from every source a label draws: the catalog (table, column and
+  // type names), the file (its name and header) and the window's own texts.
+  void every_label_shows_its_text_as_written_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("column name") << "<b>Nome</b>";
+    QTest::newRow("type name") << "<i>VARCHAR</i>";
+    QTest::newRow("title with file name and table") << "Mapeamento: a&lt;b.csv → <u>t</u> (SQLite)";
+    QTest::newRow("file name") << "a&lt;b.csv";
+    QTest::newRow("window's own text") << "Conexão do Banco:";
+  }
+
+  void every_label_shows_its_text_as_written() {
+    QFETCH(QString, shown);
+    AppHarness app;
+    sqlite_exec(app / "marcado.db", "CREATE TABLE \"<u>t</u>\" (\"<b>Nome</b>\" \"<i>VARCHAR</i>\");");
+    app.connect_to((app / "marcado.db").string());
+    app.pick_table("<u>t</u>");
+    app.choose_file("a&lt;b.csv", "<b>Nome</b>\nAna\n");
+    QVERIFY(app.mapping_title());
+    QLabel* label = label_with_text(&app.window(), shown);
+    QVERIFY2(label, qPrintable(shown));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    for (QLabel* any : app.window().findChildren<QLabel*>()) QCOMPARE(any->textFormat(), Qt::PlainText);
+  }
+
+  void boxes_show_their_text_as_written_data() {
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("error box, markup") << true << "Erro ao ler arquivo: <b>Nome</b>";
+    QTest::newRow("information box, entity") << false << "Importação concluída para SQLite!\na&lt;b";
+  }
+
+  void boxes_show_their_text_as_written() {
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    QWidget parent;
+    QtMessages messages(&parent);
+    QString seen_text;
+    Qt::TextFormat seen_format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      seen_text = box->text();
+      seen_format = box->textFormat();
+      box->accept();
+    });
+    if (error)
+      messages.show_error(text.toStdString());
+    else
+      messages.show_info("Resultado da Importação", text.toStdString(), {});
+    QCOMPARE(seen_text, text);
+    QCOMPARE(seen_format, Qt::PlainText);
   }
 };
 
