@@ -24,7 +24,11 @@ class PostgresConnection : public Connection {
   std::vector<TextRow> query(const std::string& sql, std::span<const Value> params = {}) override;
   void execute(const std::string& sql) override;
   std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
-  std::string parameter_marker(size_t index) const override { return "$" + std::to_string(index + 1); }
+  std::string parameter_marker(size_t index) const override {
+    std::string marker("$");
+    marker += std::to_string(index + 1);
+    return marker;
+  }
   void begin() override;
   // Throws when the server answers COMMIT with ROLLBACK (the transaction had failed).
   void commit() override;
