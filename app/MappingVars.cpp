@@ -1,6 +1,6 @@
 #include "app/MappingVars.h"
 
-#include "app/MappingProposals.h"
+#include "app/rules/mapping_choices.h"
 
 void MappingVars::clear() {
   for (auto& entry : entries_)

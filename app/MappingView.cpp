@@ -6,8 +6,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/MappingProposals.h"
 #include "app/WidgetLook.h"
+#include "app/rules/MappingProposer.h"
+#include "app/rules/mapping_choices.h"
 
 
 QSize ChoiceComboBox::size_for_chars(int chars) {

@@ -16,10 +16,11 @@
 
 #include "app/InputDrain.h"
 #include "app/WheelIgnoringComboBox.h"
-#include "app/MappingProposals.h"
 #include "app/MappingView.h"
 #include "app/QtDialogs.h"
 #include "app/WidgetLook.h"
+#include "app/rules/MappingProposer.h"
+#include "app/rules/mapping_choices.h"
 #include "common/text.h"
 #include "db/RowImport.h"
 #include "db/SecretMask.h"

@@ -7,7 +7,6 @@
 std::unique_ptr<QObject> make_start_up_test();
 std::unique_ptr<QObject> make_window_test();
 std::unique_ptr<QObject> make_connect_test();
-std::unique_ptr<QObject> make_proposal_test();
 std::unique_ptr<QObject> make_mapping_view_test();
 std::unique_ptr<QObject> make_import_test();
 std::unique_ptr<QObject> make_reliability_test();

@@ -1,10 +1,9 @@
 #pragma once
-// The texts of the mapping view's choices and the rules that turn them into proposals and into the
-// field mapping. No Qt; MappingProposer owns copies of the headers' lookup keys.
+// The texts of the mapping view's choices ("(Ignorar)", "{i}: {header}") and the rule that turns the chosen
+// texts into the field mapping. Stateless. Lower-case name: free functions, no class to name the file after.
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,20 +26,3 @@ size_t choice_row(std::string_view choice);
 
 // The pairs (column, file index) of every choice that is not "(Ignorar)", in the given order.
 FieldMapping field_mapping_from(const std::vector<std::pair<std::string, std::string>>& choices);
-
-// Proposes a header for each table column: the first header equal code point for code point, else the
-// first whose full lower-case form equals the column's, else "(Ignorar)".
-class MappingProposer {
- public:
-  explicit MappingProposer(const std::vector<std::string>& headers);
-
-  // The index of the proposed header, or nothing for "(Ignorar)".
-  std::optional<size_t> proposal_index(const std::string& column) const;
-  // The proposal as a choice text.
-  std::string proposal(const std::string& column) const;
-
- private:
-  const std::vector<std::string>& headers_;
-  std::unordered_map<std::string, size_t> first_exact_;
-  std::unordered_map<std::string, size_t> first_lower_;
-};
