@@ -1,12 +1,13 @@
 #pragma once
-// What the fuzz targets share: a scratch file per process for the readers that take a path, a stored
-// (uncompressed) zip writer for workbook parts, a Messages that keeps the boxes, and the property check that
-// turns a broken promise into a crash libFuzzer records. Each helper owns what it creates and removes it.
+// What the fuzz targets share: a scratch file per process for the readers that take a path, a scratch zip of
+// workbook parts (stored, through the tests' zip writer), a Messages that keeps the boxes, and the property
+// check that turns a broken promise into a crash libFuzzer records. Each helper owns what it creates and
+// removes it.
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "common/Rows.h"
 #include "common/text.h"
 #include "files/FileContents.h"
+#include "tests/support/zip_writer.h"
 
 namespace fuzz {
 
@@ -55,30 +57,18 @@ class ScratchFile {
   std::string path_;
 };
 
-using Parts = std::vector<std::pair<std::string, std::string>>;
-
-// Writes the parts, in order and stored without compression, as the zip archive at path.
-inline void write_zip(const std::string& path, const Parts& parts) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  check(archive != nullptr, "the scratch zip can be created");
-  for (const auto& [name, data] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    check(source != nullptr, "a zip source can be made");
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-      zip_source_free(source);
-      continue;  // a duplicate or unusable name: the archive simply lacks that part
-    }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  check(zip_close(archive) == 0, "the scratch zip can be written");
-}
+using Parts = ZipParts;
 
 // A zip file holding the parts, removed on destruction.
 class ScratchZip {
  public:
-  ScratchZip(std::string_view name, const Parts& parts) : file_(name, "") { write_zip(file_.path(), parts); }
+  ScratchZip(std::string_view name, const Parts& parts) : file_(name, "") {
+    try {
+      write_zip(file_.path(), parts, ZipMethod::kStore);
+    } catch (const std::exception&) {
+      check(false, "the scratch zip can be written");
+    }
+  }
   const std::string& path() const { return file_.path(); }
 
  private:

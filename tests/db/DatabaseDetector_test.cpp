@@ -81,7 +81,7 @@ TEST(Detection, ProbesFindPostgreSqlThenMySqlElseSQLite) {
   const ServerAddress my = mariadb_server();
   const std::string pg_text = pg.url_tail();
   const std::string my_text = my.url_tail();
-  const std::string closed = my.user + ":x@127.0.0.1:" + closed_port() + "/vendas.DB";
+  const std::string closed = my.user + ":x@127.0.0.1:" + unused_loopback_port() + "/vendas.DB";
   ASSERT_EQ(display_name(DatabaseDetector::detect_database_type("ignored.db")), "SQLite");
 
   EXPECT_EQ(display_name(DatabaseDetector::detect_database_type(pg_text)), "PostgreSQL") << pg_text;

@@ -117,7 +117,7 @@ TEST(ServerStructure, RefusedLoginShowsTheClientMessage) {
 }
 
 TEST(ServerStructure, ClosedPortShowsTheConnectionFailure) {
-  const std::string port = closed_port();
+  const std::string port = unused_loopback_port();
   RecordingMessages messages;
   DatabaseInspector inspector("postgresql://u:p@127.0.0.1:" + port + "/db", messages);
   EXPECT_TRUE(inspector.get_table_structure().empty());

@@ -2,10 +2,6 @@
 // Scratch places on the test servers for the database tests: a PostgreSQL schema and a MariaDB database of
 // each test's own, so tests can run side by side, plus the connection texts that reach them.
 // Each fixture owns what it created and drops it at destruction.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <ostream>
 #include <random>
@@ -14,6 +10,7 @@
 #include "db/access/MysqlConnection.h"
 #include "db/access/PostgresConnection.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/loopback_port.h"
 
 // Readable failure output for structures: (name, type).
 inline void PrintTo(const Column& column, std::ostream* out) { *out << "(" << column.name << ", " << column.type << ")"; }
@@ -25,19 +22,6 @@ inline std::string unique_name(const std::string& prefix) {
   std::string out = prefix + "_";
   for (int i = 0; i < 10; ++i) out += hex[rd() % 16];
   return out;
-}
-
-// A loopback port that nothing listens on (bound for a moment by us, then released).
-inline std::string closed_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
 }
 
 inline std::unique_ptr<PostgresConnection> postgres_admin() {

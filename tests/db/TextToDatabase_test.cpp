@@ -576,8 +576,8 @@ TEST(ImportConnection, AConnectionThatCannotBeOpenedShowsItsKindAndReason) {
     std::string text, prefix;
   } cases[] = {
       {(dir / "nao-existe" / "base.db").string(), "Erro ao conectar no banco SQLite: "},
-      {"postgres:x@127.0.0.1:" + closed_port() + "/mmb", "Erro ao conectar no banco PostgreSQL: "},
-      {"mysql://x:y@127.0.0.1:" + closed_port() + "/mmb", "Erro ao conectar no banco MySQL: "},
+      {"postgres:x@127.0.0.1:" + unused_loopback_port() + "/mmb", "Erro ao conectar no banco PostgreSQL: "},
+      {"mysql://x:y@127.0.0.1:" + unused_loopback_port() + "/mmb", "Erro ao conectar no banco MySQL: "},
       {"mssql_sem_dsn", "Erro ao conectar no banco SQL Server: "},
   };
   for (const Case& c : cases) {

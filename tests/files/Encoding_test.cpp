@@ -7,19 +7,9 @@
 
 #include "files/EncodingDetector.h"
 #include "files/TextDecoder.h"
+#include "tests/support/utf16_samples.h"
 
 namespace {
-
-// "Nome,Cidade\r\nJoão,Belém\r\n" in UTF-16LE with its byte-order mark.
-std::string utf16le_with_bom() {
-  const std::u16string text = u"Nome,Cidade\r\nJo\u00e3o,Bel\u00e9m\r\n";
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
-}
 
 struct DetectionCase {
   const char* name;

@@ -7,10 +7,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/utf16_samples.h"
 
 namespace {
 
@@ -30,23 +32,23 @@ Cells cells_of(const Rows& rows) {
   return cells;
 }
 
-// "Nome,Cidade\r\nJoão,Belém\r\n" in UTF-16LE with its byte-order mark.
-std::string utf16le_with_bom() {
-  const std::u16string text = u"Nome,Cidade\r\nJo\u00e3o,Bel\u00e9m\r\n";
-  std::string bytes = "\xFF\xFE";
-  for (const char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
-}
-
 // Some kilobytes of UTF-8 with accented letters, so that uchardet is sure of UTF-8 before the end.
 std::string utf8_paragraphs() {
   std::string text = "Nome,Cidade\n";
   for (int i = 0; i < 200; ++i) text += "Jo\u00e3o da Concei\u00e7\u00e3o,S\u00e3o Lu\u00eds do Maranh\u00e3o\n";
   return text;
 }
+
+// One of the two text readers and the name of the file it is given.
+struct TextReader {
+  const char* file_name;
+  FileContents (*read)(const std::string& path);
+};
+
+void PrintTo(const TextReader& r, std::ostream* os) { *os << r.file_name; }
+
+const TextReader kCsvReader{"dados.csv", [](const std::string& path) { return FileImporter::read_csv(path); }};
+const TextReader kTxtReader{"dados.txt", [](const std::string& path) { return FileImporter::read_txt(path); }};
 
 struct ReadCase {
   const char* name;
@@ -57,20 +59,25 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-class ReadCsv : public testing::TestWithParam<ReadCase> {};
+class ReadText : public testing::TestWithParam<std::tuple<TextReader, ReadCase>> {};
 
-TEST_P(ReadCsv, HeadersAndRows) {
+TEST_P(ReadText, HeadersAndRows) {
+  const auto& [reader, c] = GetParam();
   TempDir dir;
-  write_file(dir / "dados.csv", GetParam().bytes);
-  const FileContents contents = FileImporter::read_csv((dir / "dados.csv").string());
-  EXPECT_EQ(contents.headers, GetParam().headers);
+  write_file(dir / reader.file_name, c.bytes);
+  const FileContents contents = reader.read((dir / reader.file_name).string());
+  EXPECT_EQ(contents.headers, c.headers);
   ASSERT_TRUE(contents.rows);
-  EXPECT_EQ(cells_of(*contents.rows), GetParam().rows);
+  EXPECT_EQ(cells_of(*contents.rows), c.rows);
+}
+
+std::string read_case_name(const testing::TestParamInfo<std::tuple<TextReader, ReadCase>>& info) {
+  return std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ReadCsv,
-    testing::Values(
+    Csv, ReadText,
+    testing::Combine(testing::Values(kCsvReader), testing::Values(
         ReadCase{"cleaned", " Nome ,Idade\n Ana , 30 \nBeto,\n", {"Nome", "Idade"}, {{"Ana", "30"}, {"Beto", null}}},
         ReadCase{"blank_lines_are_rows_of_nulls",
                  "a,b\n1,2\n\n   \n3,4\n\n",
@@ -95,23 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"utf16le_bom", utf16le_with_bom(), {"Nome", "Cidade"}, {{"Jo\u00e3o", "Bel\u00e9m"}}},
         // uchardet names this IBM852; the bytes are valid UTF-8, so they are read as UTF-8.
         ReadCase{"short_utf8_named_as_code_page", "Nome,Endere\u00e7o\nAna,Rua A\n", {"Nome", "Endere\u00e7o"},
-                 {{"Ana", "Rua A"}}}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
-
-class ReadTxt : public testing::TestWithParam<ReadCase> {};
-
-TEST_P(ReadTxt, HeadersAndRows) {
-  TempDir dir;
-  write_file(dir / "dados.txt", GetParam().bytes);
-  const FileContents contents = FileImporter::read_txt((dir / "dados.txt").string());
-  EXPECT_EQ(contents.headers, GetParam().headers);
-  ASSERT_TRUE(contents.rows);
-  EXPECT_EQ(cells_of(*contents.rows), GetParam().rows);
-}
+                 {{"Ana", "Rua A"}}})),
+    read_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ReadTxt,
-    testing::Values(
+    Txt, ReadText,
+    testing::Combine(testing::Values(kTxtReader), testing::Values(
         ReadCase{"tab", "Nome\tIdade\tCidade\nAna\t30\tBel\u00e9m\n", {"Nome", "Idade", "Cidade"},
                  {{"Ana", "30", "Bel\u00e9m"}}},
         ReadCase{"tab_lines_keep_empty_leading_and_trailing_fields",
@@ -132,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"bom_dropped", "\xEF\xBB\xBFNome;Idade\nAna;30\n", {"Nome", "Idade"}, {{"Ana", "30"}}},
         ReadCase{"three_line_ends", "a,b\r1,2\r\n3,4\n5,6", {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
         ReadCase{"windows1252", "Cidade;UF\nS\xE3o Paulo;SP\nConcei\xE7\xE3o do Araguaia;PA\n", {"Cidade", "UF"},
-                 {{"S\u00e3o Paulo", "SP"}, {"Concei\u00e7\u00e3o do Araguaia", "PA"}}}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+                 {{"S\u00e3o Paulo", "SP"}, {"Concei\u00e7\u00e3o do Araguaia", "PA"}}})),
+    read_case_name);
 
 TEST(ReadCsv, InvalidUtf8ByteBecomesReplacementCharacter) {
   TempDir dir;

@@ -1,7 +1,6 @@
 // Inputs the fuzz targets (fuzz/) led to, each kept as a test of its own so the fault cannot come back.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "files/FileImporter.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string relationships(const std::string& type, const std::string& target) {
 
 // A workbook of one sheet whose XML holds `rows`.
 void write_workbook(const std::string& path, const std::string& rows) {
-  const std::vector<std::pair<std::string, std::string>> parts = {
+  const ZipParts parts = {
       {"_rels/.rels", relationships("officeDocument", "xl/workbook.xml")},
       {"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
                               "\"><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
@@ -38,14 +38,7 @@ void write_workbook(const std::string& path, const std::string& rows) {
       {"xl/worksheets/sheet1.xml",
        std::string("<worksheet xmlns=\"") + kMain + "\"><sheetData>" + rows + "</sheetData></worksheet>"},
   };
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr);
-  for (const auto& [name, data] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  }
-  ASSERT_EQ(zip_close(archive), 0);
+  write_zip(path, parts);
 }
 
 struct IsoDateCase {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
-#include <zip.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,12 +17,13 @@
 #include "files/XlsxSharedStrings.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Cells = std::vector<std::vector<std::optional<std::string>>>;
-using Parts = std::vector<std::pair<std::string, std::string>>;
+using Parts = ZipParts;
 
 const std::optional<std::string> kNull;
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -50,17 +50,6 @@ Read read(const std::string& path) {
     out.rows.push_back(cells);
   }
   return out;
-}
-
-void write_zip(const std::string& path, const Parts& parts) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr);
-  for (const auto& [name, data] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  }
-  ASSERT_EQ(zip_close(archive), 0);
 }
 
 std::string xml(const std::string& body) {

@@ -1,8 +1,6 @@
 #include "tests/support/ThrowawayServer.h"
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/Processes.h"
+#include "tests/support/loopback_port.h"
 
 namespace fs = std::filesystem;
 
@@ -41,18 +40,6 @@ std::string as_user(const std::string& user, const std::string& command) {
   return geteuid() == 0 ? "runuser -u " + user + " -- " + command : command;
 }
 
-std::string free_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
-}
-
 std::string postgres_bin() {
   fs::path best;
   for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql"))
@@ -63,7 +50,7 @@ std::string postgres_bin() {
 
 }  // namespace
 
-ThrowawayServer::ThrowawayServer(Kind kind) : kind_(kind), port_(free_port()) {
+ThrowawayServer::ThrowawayServer(Kind kind) : kind_(kind), port_(unused_loopback_port()) {
   try {
     if (kind_ == Kind::kPostgres)
       init_postgres();
