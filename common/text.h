@@ -2,6 +2,7 @@
 // Unicode helpers on UTF-8 std::string: the program's white space set, trimming, the full lower-case
 // mapping and the conversion to and from UTF-16. Stateless; every function is pure and returns views
 // into its argument where it can.
+// Lower-case name: free functions, no class to name the file after.
 #include <string>
 #include <string_view>
 

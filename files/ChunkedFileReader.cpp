@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "files/FileError.h"
+#include "files/file_error.h"
 
 ChunkedFileReader::ChunkedFileReader(const std::string& path)
     : path_(path), file_(path), buffer_(std::make_unique_for_overwrite<char[]>(kChunkSize)) {

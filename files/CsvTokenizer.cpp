@@ -26,7 +26,7 @@ void CsvTokenizer::feed(std::string_view text) {
   }
   while (i < text.size()) {
     switch (state_) {
-      case State::RecordStart:
+      case State::kRecordStart:
         if (is_line_end(text[i])) {
           emit_record();
           i = end_record(text, i + 1, text[i]);
@@ -36,29 +36,29 @@ void CsvTokenizer::feed(std::string_view text) {
           i = next;
           break;
         }
-        state_ = State::FieldStart;
+        state_ = State::kFieldStart;
         [[fallthrough]];
-      case State::FieldStart:
+      case State::kFieldStart:
         if (text[i] == '"') {
-          state_ = State::Quoted;
+          state_ = State::kQuoted;
           ++i;
         } else {
-          state_ = State::Unquoted;
+          state_ = State::kUnquoted;
         }
         break;
-      case State::Unquoted:
+      case State::kUnquoted:
         i = read_unquoted(text, i);
         break;
-      case State::Quoted:
+      case State::kQuoted:
         i = read_quoted(text, i);
         break;
-      case State::QuoteInQuoted:
+      case State::kQuoteInQuoted:
         if (text[i] == '"') {
           record_text_.push_back('"');
-          state_ = State::Quoted;
+          state_ = State::kQuoted;
           ++i;
         } else {
-          state_ = State::Unquoted;
+          state_ = State::kUnquoted;
         }
         break;
     }
@@ -104,7 +104,7 @@ size_t CsvTokenizer::read_unquoted(std::string_view text, size_t i) {
   if (j == text.size()) return j;
   end_field();
   if (text[j] == ',') {
-    state_ = State::FieldStart;
+    state_ = State::kFieldStart;
     return j + 1;
   }
   emit_record();
@@ -116,13 +116,13 @@ size_t CsvTokenizer::read_quoted(std::string_view text, size_t i) {
   const size_t j = quote ? static_cast<const char*>(quote) - text.data() : text.size();
   record_text_.append(text.data() + i, j - i);
   if (j == text.size()) return j;
-  state_ = State::QuoteInQuoted;
+  state_ = State::kQuoteInQuoted;
   return j + 1;
 }
 
 // Called once a record has been handed on; i is just past the CR or LF that ended it.
 size_t CsvTokenizer::end_record(std::string_view text, size_t i, char line_end) {
-  state_ = State::RecordStart;
+  state_ = State::kRecordStart;
   if (line_end != '\r') return i;
   if (i == text.size()) {
     skip_line_feed_ = true;
@@ -145,10 +145,10 @@ void CsvTokenizer::emit_record() {
 
 void CsvTokenizer::finish() {
   skip_line_feed_ = false;
-  if (state_ == State::RecordStart) return;
+  if (state_ == State::kRecordStart) return;
   end_field();
   emit_record();
-  state_ = State::RecordStart;
+  state_ = State::kRecordStart;
 }
 
 std::vector<std::vector<std::string>> CsvTokenizer::split(std::string_view text) {

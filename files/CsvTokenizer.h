@@ -31,11 +31,11 @@ class CsvTokenizer {
 
  private:
   enum class State {
-    RecordStart,     // nothing of the current record read yet
-    FieldStart,      // just after a separator
-    Unquoted,        // in a field read as written, or in the text that follows a closing quote
-    Quoted,          // inside the quotes of a quoted field
-    QuoteInQuoted,   // a quote inside a quoted field: doubled, or the closing one
+    kRecordStart,    // nothing of the current record read yet
+    kFieldStart,     // just after a separator
+    kUnquoted,       // in a field read as written, or in the text that follows a closing quote
+    kQuoted,         // inside the quotes of a quoted field
+    kQuoteInQuoted,  // a quote inside a quoted field: doubled, or the closing one
   };
 
   size_t read_record_in_place(std::string_view text, size_t i);
@@ -46,7 +46,7 @@ class CsvTokenizer {
   void emit_record();
 
   Sink& sink_;
-  State state_ = State::RecordStart;
+  State state_ = State::kRecordStart;
   // A CR ended the last piece's final record: an LF at the start of the next piece belongs to it.
   bool skip_line_feed_ = false;
   // The text of a record that spans pieces or holds quotes to undo; a record that lies whole in one

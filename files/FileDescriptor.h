@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "files/FileError.h"
+#include "files/file_error.h"
 
 class FileDescriptor {
  public:

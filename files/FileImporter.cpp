@@ -15,6 +15,9 @@
 #include "files/EncodingDetector.h"
 #include "files/LineSplitter.h"
 #include "files/TextDecoder.h"
+#include "files/XlsxArchive.h"
+#include "files/XlsxSheetReader.h"
+#include "files/xlsx_workbook.h"
 
 namespace {
 
@@ -199,6 +202,20 @@ std::string extension_of(const std::string& path) {
 
 FileContents failed_read() { return {std::nullopt, {}}; }
 
+// Reads the active sheet; throws XlsxError (or std::bad_alloc) on any failure.
+FileContents read_workbook(const std::string& path, Progress& progress) {
+  const XlsxArchive archive(path);
+  const WorkbookLayout layout = read_workbook_layout(archive);
+  const XlsxSharedStrings strings = layout.shared_strings_part
+                                        ? XlsxSharedStrings::read(archive, *layout.shared_strings_part, progress)
+                                        : XlsxSharedStrings{};
+  const XlsxCellStyles styles =
+      layout.styles_part ? XlsxCellStyles::read(archive, *layout.styles_part) : XlsxCellStyles{};
+  XlsxSheetReader reader(strings, styles, layout.date1904);
+  archive.parse(layout.sheet_part, reader, progress, "Lendo a planilha");
+  return reader.take();
+}
+
 }  // namespace
 
 std::string FileImporter::detect_encoding(const std::string& path, Progress& progress) {
@@ -232,6 +249,17 @@ FileContents FileImporter::read_txt(const std::string& path, const TextPassHook&
   decode_into(path, detection, splitter, on_pass_opened, progress);
   contents.finish();
   return contents.take();
+}
+
+FileContents FileImporter::read_excel(const std::string& path, Messages& messages, Progress& progress) {
+  try {
+    return read_workbook(path, progress);
+  } catch (const OperationCancelled&) {
+    return FileContents{std::nullopt, {}};
+  } catch (const std::exception& e) {
+    messages.show_error("Erro ao ler Excel: " + std::string(e.what()));
+    return FileContents{Rows{}, {}};
+  }
 }
 
 bool FileImporter::semicolon_separated_csv(const std::string& path, const std::vector<std::string>& headers) {

@@ -90,7 +90,7 @@ bool XlsxArchive::contains(const std::string& part) const {
   return zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-void XlsxArchive::parse(const std::string& part, XmlHandler& handler, Progress& progress,
+void XlsxArchive::parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress,
                         std::string_view phase) const {
   const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
   if (index < 0) throw XlsxError("a parte " + part + " não existe no arquivo; a pasta de trabalho está incompleta");
@@ -104,7 +104,7 @@ void XlsxArchive::parse(const std::string& part, XmlHandler& handler, Progress& 
   ZipFile file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
   if (!file) throw XlsxError("a parte " + part + " não pode ser lida: " + zip_strerror(archive_));
 
-  XmlStream stream(handler, part);
+  XlsxXmlStream stream(handler, part);
   std::vector<char> chunk(kChunkBytes);
   uint64_t total = 0;
   const bool reporting = !phase.empty();

@@ -25,7 +25,7 @@ class XlsxArchive {
   // Streams the whole part into the handler. Throws XlsxError when the part is missing, too large or damaged.
   // With a `phase` text, the part's uncompressed bytes are reported to `progress` as that phase (and a
   // cancel throws OperationCancelled); without one the part is read without a report.
-  void parse(const std::string& part, XmlHandler& handler, Progress& progress = Progress::none(),
+  void parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress = Progress::none(),
              std::string_view phase = {}) const;
 
  private:

@@ -8,11 +8,11 @@
 
 namespace {
 
-class SharedStringsHandler : public XmlHandler {
+class SharedStringsHandler : public XlsxXmlHandler {
  public:
-  explicit SharedStringsHandler(SharedStrings& table) : table_(table) {}
+  explicit SharedStringsHandler(XlsxSharedStrings& table) : table_(table) {}
 
-  void start_element(std::string_view name, std::string_view parent, const XmlAttributes&) override {
+  void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes&) override {
     if (name == "si" && parent == "sst") {
       item_.clear();
       in_item_ = true;
@@ -33,34 +33,35 @@ class SharedStringsHandler : public XmlHandler {
   }
 
  private:
-  SharedStrings& table_;
-  StringItemText item_;
+  XlsxSharedStrings& table_;
+  XlsxStringItem item_;
   bool in_item_ = false;
 };
 
 }  // namespace
 
-SharedStrings SharedStrings::read(const XlsxArchive& archive, const std::string& part, Progress& progress) {
-  SharedStrings table;
+XlsxSharedStrings XlsxSharedStrings::read(const XlsxArchive& archive, const std::string& part,
+                                          Progress& progress) {
+  XlsxSharedStrings table;
   SharedStringsHandler handler(table);
   archive.parse(part, handler, progress, "Lendo os textos da planilha");
   return table;
 }
 
-uint32_t SharedStrings::end_of(size_t index) const {
+uint32_t XlsxSharedStrings::end_of(size_t index) const {
   uint32_t end;
   std::memcpy(&end, ends_.data() + index * sizeof end, sizeof end);
   return end;
 }
 
-std::string_view SharedStrings::operator[](size_t index) const {
+std::string_view XlsxSharedStrings::operator[](size_t index) const {
   const size_t begin = index % kBlock == 0 ? 0 : end_of(index - 1);
   const size_t end = end_of(index);
   if (begin == end) return {};
   return std::string_view(text_.data() + block_starts_[index / kBlock] + begin, end - begin);
 }
 
-void SharedStrings::add(std::string_view text) {
+void XlsxSharedStrings::add(std::string_view text) {
   if (count_ % kBlock == 0) block_starts_.push_back(text_.size());
   const uint64_t end = text_.size() + text.size() - block_starts_.back();
   if (end > std::numeric_limits<uint32_t>::max())

@@ -10,11 +10,11 @@
 #include "common/MappedBuffer.h"
 #include "files/XlsxArchive.h"
 
-class SharedStrings {
+class XlsxSharedStrings {
  public:
   // Reads the table from its part; an empty table when the workbook has none.
-  static SharedStrings read(const XlsxArchive& archive, const std::string& part,
-                            Progress& progress = Progress::none());
+  static XlsxSharedStrings read(const XlsxArchive& archive, const std::string& part,
+                                Progress& progress = Progress::none());
 
   size_t size() const { return count_; }
   // REQUIRES: index < size()

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "files/XlsxDates.h"
+#include "files/xlsx_dates.h"
 #include "files/XlsxError.h"
 
 namespace {
@@ -70,10 +70,11 @@ RawValue whole_number(std::string_view s) {
 
 }  // namespace
 
-SheetReader::SheetReader(const SharedStrings& strings, const CellStyles& styles, bool date1904)
+XlsxSheetReader::XlsxSheetReader(const XlsxSharedStrings& strings, const XlsxCellStyles& styles, bool date1904)
     : strings_(strings), styles_(styles), date1904_(date1904) {}
 
-void SheetReader::start_element(std::string_view name, std::string_view parent, const XmlAttributes& attributes) {
+void XlsxSheetReader::start_element(std::string_view name, std::string_view parent,
+                                    const XlsxXmlAttributes& attributes) {
   switch (state_) {
     case State::kOutside:
       if (name == "sheetData" && parent == "worksheet") state_ = State::kSheetData;
@@ -101,7 +102,7 @@ void SheetReader::start_element(std::string_view name, std::string_view parent, 
   }
 }
 
-void SheetReader::end_element(std::string_view name) {
+void XlsxSheetReader::end_element(std::string_view name) {
   switch (state_) {
     case State::kOutside:
       break;
@@ -138,14 +139,14 @@ void SheetReader::end_element(std::string_view name) {
   }
 }
 
-void SheetReader::characters(std::string_view text) {
+void XlsxSheetReader::characters(std::string_view text) {
   if (state_ == State::kValue)
     value_ += text;
   else if (state_ == State::kInlineString)
     inline_text_.characters(text);
 }
 
-void SheetReader::start_row(const XmlAttributes& attributes) {
+void XlsxSheetReader::start_row(const XlsxXmlAttributes& attributes) {
   uint64_t number = row_number_ + 1;
   if (const auto r = attributes.get("r")) {
     const auto parsed = parse_whole<uint64_t>(trim_xml_space(*r));
@@ -165,7 +166,7 @@ void SheetReader::start_row(const XmlAttributes& attributes) {
   next_column_ = 0;
 }
 
-void SheetReader::start_cell(const XmlAttributes& attributes) {
+void XlsxSheetReader::start_cell(const XlsxXmlAttributes& attributes) {
   column_ = next_column_;
   if (const auto r = attributes.get("r")) {
     const auto column = reference_column(trim_xml_space(*r));
@@ -188,7 +189,7 @@ void SheetReader::start_cell(const XmlAttributes& attributes) {
   state_ = State::kCell;
 }
 
-void SheetReader::end_cell() {
+void XlsxSheetReader::end_cell() {
   if (!headers_done_) {
     if (headers_.size() <= column_) headers_.resize(column_ + 1);
     headers_[column_] = DataCleaner::clean_header(cell_value());
@@ -207,7 +208,7 @@ void SheetReader::end_cell() {
 
 // Only the filled cells are visited: the nulls around them go to the rows as runs, which cost nothing
 // however wide the headers are.
-void SheetReader::end_row() {
+void XlsxSheetReader::end_row() {
   if (!headers_done_) return;
   std::sort(filled_.begin(), filled_.end());
   filled_.erase(std::unique(filled_.begin(), filled_.end()), filled_.end());
@@ -226,22 +227,22 @@ void SheetReader::end_row() {
   rows_.end_row();
 }
 
-void SheetReader::finish_headers() {
+void XlsxSheetReader::finish_headers() {
   if (headers_done_) return;
   while (!headers_.empty() && headers_.back().empty()) headers_.pop_back();
   cells_.assign(headers_.size(), std::nullopt);
   headers_done_ = true;
 }
 
-FileContents SheetReader::take() {
+FileContents XlsxSheetReader::take() {
   end_row();
   finish_headers();
   return FileContents{std::move(rows_), std::move(headers_)};
 }
 
-std::string SheetReader::cell_name() const { return column_letters(column_) + std::to_string(row_number_); }
+std::string XlsxSheetReader::cell_name() const { return column_letters(column_) + std::to_string(row_number_); }
 
-RawValue SheetReader::cell_value() const {
+RawValue XlsxSheetReader::cell_value() const {
   if (type_ == "inlineStr") {
     if (has_inline_text_) return inline_text_.text();
     return has_value_ ? RawValue(decode_escapes(value_)) : RawValue{};
@@ -267,7 +268,7 @@ RawValue SheetReader::cell_value() const {
   throw XlsxError("a célula " + cell_name() + " tem um tipo desconhecido: \"" + type_ + "\"");
 }
 
-RawValue SheetReader::number_value(std::string_view text) const {
+RawValue XlsxSheetReader::number_value(std::string_view text) const {
   std::string_view s = trim_xml_space(text);
   if (s.empty()) return RawValue{};
   if (s.starts_with('+')) s.remove_prefix(1);

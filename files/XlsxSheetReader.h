@@ -9,16 +9,16 @@
 
 #include "files/DataCleaner.h"
 #include "files/FileContents.h"
+#include "files/XlsxCellStyles.h"
 #include "files/XlsxSharedStrings.h"
 #include "files/XlsxStringItem.h"
-#include "files/XlsxStyles.h"
 #include "files/XlsxXmlHandler.h"
 
-class SheetReader : public XmlHandler {
+class XlsxSheetReader : public XlsxXmlHandler {
  public:
-  SheetReader(const SharedStrings& strings, const CellStyles& styles, bool date1904);
+  XlsxSheetReader(const XlsxSharedStrings& strings, const XlsxCellStyles& styles, bool date1904);
 
-  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& attributes) override;
+  void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& attributes) override;
   void end_element(std::string_view name) override;
   void characters(std::string_view text) override;
 
@@ -28,8 +28,8 @@ class SheetReader : public XmlHandler {
  private:
   enum class State { kOutside, kSheetData, kRow, kCell, kValue, kInlineString };
 
-  void start_row(const XmlAttributes& attributes);
-  void start_cell(const XmlAttributes& attributes);
+  void start_row(const XlsxXmlAttributes& attributes);
+  void start_cell(const XlsxXmlAttributes& attributes);
   void end_cell();
   void end_row();
   void finish_headers();
@@ -37,8 +37,8 @@ class SheetReader : public XmlHandler {
   RawValue number_value(std::string_view text) const;
   std::string cell_name() const;
 
-  const SharedStrings& strings_;
-  const CellStyles& styles_;
+  const XlsxSharedStrings& strings_;
+  const XlsxCellStyles& styles_;
   bool date1904_;
 
   State state_ = State::kOutside;
@@ -56,6 +56,6 @@ class SheetReader : public XmlHandler {
   size_t style_ = 0;
   std::string value_;
   bool has_value_ = false;
-  StringItemText inline_text_;
+  XlsxStringItem inline_text_;
   bool has_inline_text_ = false;
 };

@@ -53,25 +53,25 @@ std::string decode_escapes(std::string_view text) {
   return out;
 }
 
-void StringItemText::start_element(std::string_view name, std::string_view parent) {
+void XlsxStringItem::start_element(std::string_view name, std::string_view parent) {
   if (name == "rPh")
     ++phonetic_depth_;
   else if (name == "t" && phonetic_depth_ == 0 && (parent == "si" || parent == "is" || parent == "r"))
     in_text_ = true;
 }
 
-void StringItemText::end_element(std::string_view name) {
+void XlsxStringItem::end_element(std::string_view name) {
   if (name == "rPh")
     --phonetic_depth_;
   else if (name == "t")
     in_text_ = false;
 }
 
-void StringItemText::characters(std::string_view text) {
+void XlsxStringItem::characters(std::string_view text) {
   if (in_text_) raw_ += text;
 }
 
-void StringItemText::clear() {
+void XlsxStringItem::clear() {
   raw_.clear();
   phonetic_depth_ = 0;
   in_text_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The text of a workbook string item (<si> in the shared strings, <is> in a cell): its <t> elements joined,
-// phonetic runs (<rPh>) left out, _xHHHH_ escapes decoded. StringItemText owns the raw text of one item.
+// phonetic runs (<rPh>) left out, _xHHHH_ escapes decoded. XlsxStringItem owns the raw text of one item.
 #include <string>
 #include <string_view>
 
@@ -10,7 +10,7 @@ std::string decode_escapes(std::string_view text);
 
 // Collects the text of a string item (<si> or <is>): the <t> elements of the item itself and of its runs
 // (<r>), not those of phonetic runs (<rPh>).
-class StringItemText {
+class XlsxStringItem {
  public:
   void start_element(std::string_view name, std::string_view parent);
   void end_element(std::string_view name);

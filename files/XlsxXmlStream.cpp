@@ -36,24 +36,24 @@ std::string_view local_name(const char* name) {
   return separator ? std::string_view(separator + 1) : std::string_view(name);
 }
 
-std::optional<std::string_view> XmlAttributes::get(std::string_view name) const {
+std::optional<std::string_view> XlsxXmlAttributes::get(std::string_view name) const {
   for (const char** p = pairs_; p[0]; p += 2)
     if (local_name(p[0]) == name) return std::string_view(p[1]);
   return std::nullopt;
 }
 
-XmlStream::XmlStream(XmlHandler& handler, std::string part)
+XlsxXmlStream::XlsxXmlStream(XlsxXmlHandler& handler, std::string part)
     : handler_(handler), part_(std::move(part)), parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
   if (!parser_) throw std::bad_alloc();
   XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, &XmlStream::on_start, &XmlStream::on_end);
-  XML_SetCharacterDataHandler(parser_, &XmlStream::on_characters);
+  XML_SetElementHandler(parser_, &XlsxXmlStream::on_start, &XlsxXmlStream::on_end);
+  XML_SetCharacterDataHandler(parser_, &XlsxXmlStream::on_characters);
 }
 
-XmlStream::~XmlStream() { XML_ParserFree(parser_); }
+XlsxXmlStream::~XlsxXmlStream() { XML_ParserFree(parser_); }
 
 template <class F>
-void XmlStream::guarded(F&& f) {
+void XlsxXmlStream::guarded(F&& f) {
   if (failure_) return;
   try {
     f();
@@ -63,8 +63,8 @@ void XmlStream::guarded(F&& f) {
   }
 }
 
-void XmlStream::on_start(void* self, const char* name, const char** attributes) {
-  auto* s = static_cast<XmlStream*>(self);
+void XlsxXmlStream::on_start(void* self, const char* name, const char** attributes) {
+  auto* s = static_cast<XlsxXmlStream*>(self);
   const char* separator = s->foreign_depth_ > 0 ? nullptr : std::strrchr(name, kNamespaceSeparator);
   const std::string_view uri = separator ? std::string_view(name, static_cast<size_t>(separator - name)) : "";
   if (s->foreign_depth_ > 0 || !is_own_namespace(uri)) {
@@ -73,13 +73,13 @@ void XmlStream::on_start(void* self, const char* name, const char** attributes) 
   }
   s->guarded([&] {
     const std::string_view local = separator ? std::string_view(separator + 1) : std::string_view(name);
-    s->handler_.start_element(local, last_name(s->open_elements_), XmlAttributes(attributes));
+    s->handler_.start_element(local, last_name(s->open_elements_), XlsxXmlAttributes(attributes));
     s->open_elements_.append(local).push_back('\0');
   });
 }
 
-void XmlStream::on_end(void* self, const char* name) {
-  auto* s = static_cast<XmlStream*>(self);
+void XlsxXmlStream::on_end(void* self, const char* name) {
+  auto* s = static_cast<XlsxXmlStream*>(self);
   if (s->foreign_depth_ > 0) {
     --s->foreign_depth_;
     return;
@@ -91,13 +91,13 @@ void XmlStream::on_end(void* self, const char* name) {
   });
 }
 
-void XmlStream::on_characters(void* self, const char* text, int length) {
-  auto* s = static_cast<XmlStream*>(self);
+void XlsxXmlStream::on_characters(void* self, const char* text, int length) {
+  auto* s = static_cast<XlsxXmlStream*>(self);
   if (s->foreign_depth_ > 0) return;
   s->guarded([&] { s->handler_.characters(std::string_view(text, static_cast<size_t>(length))); });
 }
 
-void XmlStream::parse(const char* data, size_t size, bool is_final) {
+void XlsxXmlStream::parse(const char* data, size_t size, bool is_final) {
   while (true) {
     const int piece = static_cast<int>(size > INT_MAX ? INT_MAX : size);
     const bool last = is_final && static_cast<size_t>(piece) == size;
@@ -115,6 +115,6 @@ void XmlStream::parse(const char* data, size_t size, bool is_final) {
   }
 }
 
-void XmlStream::feed(const char* data, size_t size) { parse(data, size, false); }
+void XlsxXmlStream::feed(const char* data, size_t size) { parse(data, size, false); }
 
-void XmlStream::finish() { parse("", 0, true); }
+void XlsxXmlStream::finish() { parse("", 0, true); }

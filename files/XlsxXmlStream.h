@@ -1,5 +1,5 @@
 #pragma once
-// Streams one XML part of a workbook through expat into an XmlHandler, piece by piece, never holding the
+// Streams one XML part of a workbook through expat into an XlsxXmlHandler, piece by piece, never holding the
 // whole part, and keeps elements of other namespaces from it. Owns the XML_Parser; the handler belongs
 // to the caller and must outlive the stream.
 #include <cstddef>
@@ -10,13 +10,13 @@
 
 struct XML_ParserStruct;
 
-class XmlStream {
+class XlsxXmlStream {
  public:
   // `part` names the part in failure texts.
-  XmlStream(XmlHandler& handler, std::string part);
-  ~XmlStream();
-  XmlStream(const XmlStream&) = delete;
-  XmlStream& operator=(const XmlStream&) = delete;
+  XlsxXmlStream(XlsxXmlHandler& handler, std::string part);
+  ~XlsxXmlStream();
+  XlsxXmlStream(const XlsxXmlStream&) = delete;
+  XlsxXmlStream& operator=(const XlsxXmlStream&) = delete;
 
   // Parses the next piece of the part. Throws XlsxError for malformed XML, or what the handler threw.
   void feed(const char* data, size_t size);
@@ -32,7 +32,7 @@ class XmlStream {
   template <class F>
   void guarded(F&& f);
 
-  XmlHandler& handler_;
+  XlsxXmlHandler& handler_;
   std::string part_;
   XML_ParserStruct* parser_;
   std::exception_ptr failure_;

@@ -9,7 +9,7 @@
 
 #include "files/FileImporter.h"
 #include "files/XlsxError.h"
-#include "files/XlsxWorkbook.h"
+#include "files/xlsx_workbook.h"
 #include "fuzz/FuzzWorkbook.h"
 
 // Input: pieces separated by NUL (which XML cannot hold): the package relationships, the workbook

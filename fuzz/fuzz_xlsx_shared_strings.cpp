@@ -1,4 +1,4 @@
-// A shared strings part alone, read by SharedStrings from an archive that holds only it: the read either
+// A shared strings part alone, read by XlsxSharedStrings from an archive that holds only it: the read either
 // ends with an XlsxError or yields a table whose every entry is UTF-8 text.
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ScratchZip zip("strings.xlsx", {{"xl/sharedStrings.xml", std::string(xml)}});
   try {
     const XlsxArchive archive(zip.path());
-    const SharedStrings table = SharedStrings::read(archive, "xl/sharedStrings.xml");
+    const XlsxSharedStrings table = XlsxSharedStrings::read(archive, "xl/sharedStrings.xml");
     for (size_t i = 0; i < table.size(); ++i)
       fuzz::check(text::is_valid_utf8(table[i]), "shared strings are UTF-8");
   } catch (const XlsxError&) {

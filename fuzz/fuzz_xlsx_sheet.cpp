@@ -1,4 +1,4 @@
-// A worksheet part alone, streamed through XmlStream into SheetReader with the shared strings and cell
+// A worksheet part alone, streamed through XlsxXmlStream into XlsxSheetReader with the shared strings and cell
 // styles of a small workbook: the read either ends with an XlsxError or yields UTF-8 headers and rows exactly
 // as wide as them.
 #include <cstddef>
@@ -13,8 +13,8 @@
 namespace {
 
 struct Tables {
-  SharedStrings strings;
-  CellStyles styles;
+  XlsxSharedStrings strings;
+  XlsxCellStyles styles;
 };
 
 // Read once from a scratch workbook: the sheet is what varies.
@@ -22,7 +22,8 @@ const Tables& tables() {
   static const Tables kTables = [] {
     const fuzz::ScratchZip zip("tables.xlsx", fuzz::workbook_parts());
     const XlsxArchive archive(zip.path());
-    return Tables{SharedStrings::read(archive, "xl/sharedStrings.xml"), CellStyles::read(archive, "xl/styles.xml")};
+    return Tables{XlsxSharedStrings::read(archive, "xl/sharedStrings.xml"),
+                  XlsxCellStyles::read(archive, "xl/styles.xml")};
   }();
   return kTables;
 }
@@ -37,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t piece = data[0] >> 1;
   std::string_view xml(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  SheetReader reader(tables().strings, tables().styles, date1904);
+  XlsxSheetReader reader(tables().strings, tables().styles, date1904);
   try {
-    XmlStream stream(reader, "xl/worksheets/sheet1.xml");
+    XlsxXmlStream stream(reader, "xl/worksheets/sheet1.xml");
     while (!xml.empty()) {
       const size_t n = piece == 0 || piece > xml.size() ? xml.size() : piece;
       stream.feed(xml.data(), n);

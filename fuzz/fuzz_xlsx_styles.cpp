@@ -1,12 +1,12 @@
-// A styles part alone, read by CellStyles from an archive that holds only it, and the number format
+// A styles part alone, read by XlsxCellStyles from an archive that holds only it, and the number format
 // classifier on the same bytes taken as a format code: neither fails other than with an XlsxError, and every
 // cell style has one of the four kinds.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "files/XlsxCellStyles.h"
 #include "files/XlsxError.h"
-#include "files/XlsxStyles.h"
 #include "fuzz/FuzzWorkbook.h"
 
 namespace {
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ScratchZip zip("styles.xlsx", {{"xl/styles.xml", std::string(xml)}});
   try {
     const XlsxArchive archive(zip.path());
-    const CellStyles styles = CellStyles::read(archive, "xl/styles.xml");
+    const XlsxCellStyles styles = XlsxCellStyles::read(archive, "xl/styles.xml");
     for (size_t i = 0; i <= size; ++i) fuzz::check(is_kind(styles.kind(i)), "a cell style has one of the four kinds");
     fuzz::check(styles.kind(size_t(-1)) == NumberKind::kNumber, "a style the workbook lacks is a plain number");
   } catch (const XlsxError&) {

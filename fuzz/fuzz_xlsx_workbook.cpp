@@ -7,7 +7,7 @@
 
 #include "files/FileImporter.h"
 #include "files/XlsxError.h"
-#include "files/XlsxWorkbook.h"
+#include "files/xlsx_workbook.h"
 #include "fuzz/FuzzWorkbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

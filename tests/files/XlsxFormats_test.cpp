@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "files/DataCleaner.h"
-#include "files/XlsxDates.h"
+#include "files/XlsxCellStyles.h"
 #include "files/XlsxStringItem.h"
-#include "files/XlsxStyles.h"
-#include "files/XlsxWorkbook.h"
+#include "files/xlsx_dates.h"
+#include "files/xlsx_workbook.h"
 
 namespace {
 

@@ -729,7 +729,7 @@ TEST_F(XlsxReader, ManyEmptySharedStringsCostFourBytesEach) {
   write_zip(path, book.parts());
 
   const XlsxArchive archive(path);
-  const SharedStrings table = SharedStrings::read(archive, "xl/sharedStrings.xml");
+  const XlsxSharedStrings table = XlsxSharedStrings::read(archive, "xl/sharedStrings.xml");
   ASSERT_EQ(table.size(), kItems);
   EXPECT_LE(table.memory_bytes(), kItems * 4 + 1024);
   for (const auto& [index, text] : texts) EXPECT_EQ(table[index], text) << index;

@@ -1,4 +1,4 @@
-#include "files/XlsxDates.h"
+#include "files/xlsx_dates.h"
 
 #include <algorithm>
 #include <cmath>

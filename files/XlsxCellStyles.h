@@ -1,6 +1,6 @@
 #pragma once
 // Which cell styles of a workbook show numbers as dates, times or durations, read from its styles part.
-// CellStyles owns the number kind of every cell format (the cellXfs list); the classifiers are pure.
+// XlsxCellStyles owns the number kind of every cell format (the cellXfs list); the classifiers are pure.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,10 +19,10 @@ NumberKind classify_format_code(std::string_view code);
 // The kind of a built-in format id (one the styles part does not define itself).
 NumberKind builtin_format_kind(int id);
 
-class CellStyles {
+class XlsxCellStyles {
  public:
   // Reads the styles part; every cell is a plain number when the workbook has none.
-  static CellStyles read(const XlsxArchive& archive, const std::string& part);
+  static XlsxCellStyles read(const XlsxArchive& archive, const std::string& part);
 
   // The kind for a cell's s attribute; a style the workbook lacks is a plain number.
   NumberKind kind(size_t style_index) const {

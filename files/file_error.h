@@ -1,6 +1,6 @@
 #pragma once
 // The one place where an operating system error on a data file becomes an exception, with the path.
-// Stateless.
+// Stateless. Lower-case name: one free function, no class to name the file after.
 #include <cstring>
 #include <stdexcept>
 #include <string>

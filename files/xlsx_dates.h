@@ -1,8 +1,9 @@
 #pragma once
 // Turns workbook serial numbers (days counted from the date system's epoch, the time as the fraction)
 // into date-times, times and durations, in the 1900 or the 1904 date system. Stateless.
-#include "files/DataCleaner.h"
-#include "files/XlsxStyles.h"
+// Lower-case name: free functions, no class to name the file after.
+#include "files/RawValue.h"
+#include "files/XlsxCellStyles.h"
 
 // A number whose kind is a date, time or duration becomes that value; a number that no such value can
 // hold (not finite, a negative time, a date before 0001-01-01 or after 9999-12-31) stays the double it was.

@@ -2,6 +2,7 @@
 // Where the parts of a workbook's active sheet are: the package relationships lead to the workbook part,
 // its workbook view names the active tab, and the workbook relationships lead to the sheet, the shared
 // strings and the styles. A plain value; read_workbook_layout owns nothing after it returns.
+// Lower-case name: free functions, no class to name the file after.
 #include <optional>
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "files/XlsxWorkbook.h"
+#include "files/xlsx_workbook.h"
 
 #include <charconv>
 #include <string_view>
@@ -22,9 +22,9 @@ bool type_is(const Relationship& r, std::string_view last_segment) {
          type[type.size() - last_segment.size() - 1] == '/';
 }
 
-class RelationshipsHandler : public XmlHandler {
+class RelationshipsHandler : public XlsxXmlHandler {
  public:
-  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& a) override {
+  void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& a) override {
     if (name != "Relationship" || parent != "Relationships" || a.get("TargetMode").value_or("") == "External")
       return;
     relationships.push_back({std::string(a.get("Id").value_or("")), std::string(a.get("Type").value_or("")),
@@ -40,9 +40,9 @@ struct SheetEntry {
   std::string relationship_id;
 };
 
-class WorkbookHandler : public XmlHandler {
+class WorkbookHandler : public XlsxXmlHandler {
  public:
-  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& a) override {
+  void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& a) override {
     if (name == "workbookPr" && parent == "workbook") {
       const std::string_view v = a.get("date1904").value_or("0");
       date1904 = v == "1" || v == "true";

@@ -1,4 +1,4 @@
-#include "files/XlsxStyles.h"
+#include "files/XlsxCellStyles.h"
 
 #include <charconv>
 #include <map>
@@ -39,11 +39,11 @@ int parse_int(std::string_view s, int fallback) {
   return result.ec == std::errc() ? v : fallback;
 }
 
-class StylesHandler : public XmlHandler {
+class StylesHandler : public XlsxXmlHandler {
  public:
   // The number formats of differential formats (<dxf><numFmt>) and the cell style formats (<cellStyleXfs>)
   // have other parents and are not the cells' own.
-  void start_element(std::string_view name, std::string_view parent, const XmlAttributes& a) override {
+  void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& a) override {
     if (name == "numFmt" && parent == "numFmts")
       codes_[parse_int(a.get("numFmtId").value_or(""), -1)] = std::string(a.get("formatCode").value_or(""));
     else if (name == "xf" && parent == "cellXfs")
@@ -121,10 +121,10 @@ NumberKind builtin_format_kind(int id) {
   return NumberKind::kNumber;
 }
 
-CellStyles CellStyles::read(const XlsxArchive& archive, const std::string& part) {
+XlsxCellStyles XlsxCellStyles::read(const XlsxArchive& archive, const std::string& part) {
   StylesHandler handler;
   archive.parse(part, handler);
-  CellStyles styles;
+  XlsxCellStyles styles;
   styles.kinds_ = handler.kinds();
   return styles;
 }

@@ -1,0 +1,12 @@
+#include "app/ChoiceComboBox.h"
+
+#include <QWheelEvent>
+
+void ChoiceComboBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+QSize ChoiceComboBox::size_for_chars(int chars) {
+  QComboBox probe;
+  probe.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  probe.setMinimumContentsLength(chars);
+  return probe.sizeHint();
+}
