@@ -1,8 +1,6 @@
 #include "app/ChoiceComboBox.h"
 
-#include <QWheelEvent>
-
-void ChoiceComboBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+#include <QComboBox>
 
 QSize ChoiceComboBox::size_for_chars(int chars) {
   QComboBox probe;

@@ -15,12 +15,12 @@
 #include <iostream>
 
 #include "app/InputDrain.h"
-#include "app/WheelIgnoringComboBox.h"
-#include "app/MappingView.h"
 #include "app/QtDialogs.h"
-#include "app/WidgetLook.h"
+#include "app/WheelIgnoringComboBox.h"
+#include "app/mapping_view.h"
 #include "app/rules/MappingProposer.h"
 #include "app/rules/mapping_choices.h"
+#include "app/widget_look.h"
 #include "common/text.h"
 #include "db/RowImport.h"
 #include "db/SecretMask.h"

@@ -6,7 +6,7 @@
 
 #include "app/MultiDatabaseApp.h"
 #include "app/QtTranslations.h"
-#include "app/StartUp.h"
+#include "app/start_up.h"
 
 int main(int argc, char** argv) {
   if (!ensure_data_folder("dados", std::cerr)) return EXIT_FAILURE;

@@ -1,22 +1,14 @@
-#include "app/MappingView.h"
+#include "app/mapping_view.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QStringListModel>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
-#include "app/WidgetLook.h"
+#include "app/ChoiceComboBox.h"
 #include "app/rules/MappingProposer.h"
 #include "app/rules/mapping_choices.h"
-
-
-QSize ChoiceComboBox::size_for_chars(int chars) {
-  QComboBox probe;
-  probe.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  probe.setMinimumContentsLength(chars);
-  return probe.sizeHint();
-}
+#include "app/widget_look.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/StartUp.h"
+#include "app/start_up.h"
 
 #include <system_error>
 

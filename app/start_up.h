@@ -1,6 +1,7 @@
 #pragma once
 // The first step of start-up: making sure something named "dados" exists in the working directory.
-// Stateless; touches only the file system.
+// Stateless; touches only the file system. Lower-case name: one free function, no class to name the file
+// after.
 #include <filesystem>
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "app/WidgetLook.h"
+#include "app/widget_look.h"
 
 #include <QFontMetrics>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers for the look of the window's widgets: Arial fonts, named text and button colours, and
-// widths counted in characters. Stateless.
+// widths counted in characters. Stateless. Lower-case name: free functions, no class to name the file after.
 #include <QColor>
 #include <QFont>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MappingView.h"
 #include "app/VerticalScrolledFrame.h"
+#include "app/mapping_view.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -8,7 +8,7 @@
 
 #include "AppHarness.h"
 #include "AppTests.h"
-#include "app/MappingView.h"
+#include "app/mapping_view.h"
 
 namespace {
 

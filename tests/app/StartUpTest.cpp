@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "AppTests.h"
-#include "app/StartUp.h"
+#include "app/start_up.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
