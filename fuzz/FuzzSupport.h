@@ -5,6 +5,8 @@
 // removes it.
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +21,7 @@
 #include "common/Rows.h"
 #include "common/text.h"
 #include "files/FileContents.h"
+#include "files/FileImporter.h"
 #include "tests/support/zip_writer.h"
 
 namespace fuzz {
@@ -101,6 +104,21 @@ inline void check_contents(const FileContents& contents, bool rows_exactly_as_wi
       check(row.size() >= contents.headers.size(), "every row is at least as wide as the headers");
     for (size_t k = 0; k < row.size(); ++k) check(text::is_valid_utf8(row.text(k)), "cells are UTF-8");
   }
+}
+
+// The input as a text file named `name`, read through read_file's boundary: either UTF-8 headers and rows at
+// least as wide as them with no box, or null rows and exactly one error box.
+inline int check_text_file_read(std::string_view name, const uint8_t* data, size_t size) {
+  const ScratchFile file(name, std::string_view(reinterpret_cast<const char*>(data), size));
+  KeptMessages messages;
+  const FileContents contents = FileImporter::read_file(file.path(), messages);
+  if (!contents.rows) {
+    check(messages.errors.size() == 1, "a failed read shows one box");
+    return 0;
+  }
+  check(messages.errors.empty(), "a successful read shows no box");
+  check_contents(contents, false);
+  return 0;
 }
 
 // Splits data at every occurrence of separator; n separators give n + 1 pieces.
