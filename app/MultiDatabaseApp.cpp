@@ -22,9 +22,9 @@
 #include "app/rules/mapping_choices.h"
 #include "app/widget_look.h"
 #include "common/text.h"
-#include "db/RowImport.h"
+#include "db/row_import.h"
 #include "db/SecretMask.h"
-#include "db/ClientText.h"
+#include "db/client_text.h"
 #include "db/TextToDatabase.h"
 #include "files/FileImporter.h"
 

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/MultiDatabaseApp.h"
-#include "app/QtTranslations.h"
+#include "app/qt_translations.h"
 #include "app/start_up.h"
 
 int main(int argc, char** argv) {

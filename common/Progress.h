@@ -10,7 +10,7 @@
 // thrown by advance(), and is caught at the operation's boundary, which undoes what the operation did and
 // returns its neutral result: FileImporter::read_file null rows and no box; DatabaseInspector an empty
 // structure and no box; the import rolls back, closes its connection and shows the cancelled-import box
-// (show_cancelled_import in db/RowImport.h). The window then asks cancelled() to put its state back.
+// (show_cancelled_import in db/row_import.h). The window then asks cancelled() to put its state back.
 #include <chrono>
 #include <cstdint>
 #include <string_view>

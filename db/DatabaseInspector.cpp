@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "db/ClientText.h"
+#include "db/client_text.h"
 #include "db/DatabaseDetector.h"
 #include "db/access/open_database.h"
 

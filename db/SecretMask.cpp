@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "db/access/DatabaseUrl.h"
-#include "db/access/OdbcConnectionString.h"
+#include "db/access/odbc_connection_string.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <exception>
 #include <utility>
 
-#include "db/ClientText.h"
+#include "db/client_text.h"
 #include "db/DatabaseDetector.h"
-#include "db/RowImport.h"
+#include "db/row_import.h"
 #include "db/access/Connection.h"
 #include "db/access/open_database.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "db/access/Connection.h"
-#include "db/access/OdbcConnectionString.h"
+#include "db/access/odbc_connection_string.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

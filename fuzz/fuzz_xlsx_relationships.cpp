@@ -10,7 +10,7 @@
 #include "files/FileImporter.h"
 #include "files/XlsxError.h"
 #include "files/xlsx_workbook.h"
-#include "fuzz/FuzzWorkbook.h"
+#include "fuzz/workbook_parts.h"
 
 // Input: pieces separated by NUL (which XML cannot hold): the package relationships, the workbook
 // relationships (the workbook's own when absent), then any number of source and target pairs for

@@ -8,7 +8,7 @@
 #include "files/XlsxError.h"
 #include "files/XlsxSheetReader.h"
 #include "files/XlsxXmlStream.h"
-#include "fuzz/FuzzWorkbook.h"
+#include "fuzz/workbook_parts.h"
 
 namespace {
 

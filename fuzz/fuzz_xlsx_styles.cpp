@@ -7,7 +7,7 @@
 
 #include "files/XlsxCellStyles.h"
 #include "files/XlsxError.h"
-#include "fuzz/FuzzWorkbook.h"
+#include "fuzz/workbook_parts.h"
 
 namespace {
 

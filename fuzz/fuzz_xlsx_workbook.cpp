@@ -8,7 +8,7 @@
 #include "files/FileImporter.h"
 #include "files/XlsxError.h"
 #include "files/xlsx_workbook.h"
-#include "fuzz/FuzzWorkbook.h"
+#include "fuzz/workbook_parts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view xml(reinterpret_cast<const char*>(data), size);

@@ -17,7 +17,7 @@
 #include "app/ActionProgress.h"
 #include "app/Dialogs.h"
 #include "app/MultiDatabaseApp.h"
-#include "app/QtTranslations.h"
+#include "app/qt_translations.h"
 
 namespace {
 

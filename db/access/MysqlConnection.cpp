@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "db/access/CatalogRows.h"
-#include "db/access/ClientChecks.h"
-#include "db/access/MysqlWait.h"
+#include "db/access/catalog_rows.h"
+#include "db/access/client_checks.h"
+#include "db/access/mysql_wait.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A Connection to a MySQL or MariaDB server through MariaDB Connector/C, with the utf8mb4 character set;
 // parameters go through mysql_stmt_* prepared statements, never into the statement's text. Non-blocking:
-// every wait on the server tells the borrowed Progress (db/access/MysqlWait.h).
+// every wait on the server tells the borrowed Progress (db/access/mysql_wait.h).
 // Owns its MYSQL handle (opened at construction, closed at close() or destruction); copy deleted.
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "db/access/OdbcApi.h"
+#include "db/access/odbc_api.h"
 #include "db/access/OdbcStatement.h"
 
 namespace {

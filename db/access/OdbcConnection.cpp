@@ -1,7 +1,7 @@
 #include "db/access/OdbcConnection.h"
 
-#include "db/access/ClientChecks.h"
-#include "db/access/OdbcApi.h"
+#include "db/access/client_checks.h"
+#include "db/access/odbc_api.h"
 #include "db/access/OdbcCatalog.h"
 #include "db/access/OdbcStatement.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/access/Connection.h"
-#include "db/access/OdbcApi.h"
+#include "db/access/odbc_api.h"
 
 class OdbcStatement {
  public:

@@ -1,6 +1,6 @@
 #include "db/access/OdbcTransaction.h"
 
-#include "db/access/OdbcApi.h"
+#include "db/access/odbc_api.h"
 #include "db/access/OdbcStatement.h"
 
 void OdbcTransaction::execute(const char* sql) {

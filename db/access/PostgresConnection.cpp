@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "db/access/CatalogRows.h"
-#include "db/access/ClientChecks.h"
-#include "db/access/LibpqSupport.h"
-#include "db/access/PostgresPipeline.h"
+#include "db/access/catalog_rows.h"
+#include "db/access/client_checks.h"
+#include "db/access/libpq_support.h"
+#include "db/access/postgres_pipeline.h"
 #include "db/access/PostgresPreparedStatement.h"
-#include "db/access/PqWait.h"
+#include "db/access/pq_wait.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A Connection to a PostgreSQL server through libpq, with client_encoding UTF8, non-blocking: every wait on
-// the server tells the borrowed Progress (db/access/PqWait.h). Owns its PGconn (opened at construction,
+// the server tells the borrowed Progress (db/access/pq_wait.h). Owns its PGconn (opened at construction,
 // finished at close() or destruction); copy deleted.
 #include <memory>
 #include <string>
@@ -40,7 +40,7 @@ class PostgresConnection : public Connection {
   TableStructure read_structure() override;
   // No: PostgreSQL text cannot hold U+0000.
   bool stores_nul_in_text() const override { return false; }
-  // Pipelined: one INSERT per row without a round trip each (db/access/PostgresPipeline.h).
+  // Pipelined: one INSERT per row without a round trip each (db/access/postgres_pipeline.h).
   void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
                    InsertOutcomes& outcomes) override;
 

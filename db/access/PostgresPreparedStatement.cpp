@@ -1,7 +1,7 @@
 #include "db/access/PostgresPreparedStatement.h"
 
-#include "db/access/ClientChecks.h"
-#include "db/access/PqWait.h"
+#include "db/access/client_checks.h"
+#include "db/access/pq_wait.h"
 
 PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name,
                                                      const std::string& sql, size_t parameter_count)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/Progress.h"
-#include "db/access/LibpqSupport.h"
+#include "db/access/libpq_support.h"
 #include "db/access/PreparedStatement.h"
 
 class PostgresPreparedStatement : public PreparedStatement {

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "common/text.h"
-#include "db/Identifiers.h"
-#include "db/access/ClientChecks.h"
+#include "db/identifiers.h"
+#include "db/access/client_checks.h"
 
 namespace {
 

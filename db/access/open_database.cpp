@@ -5,7 +5,7 @@
 #include "db/access/DatabaseUrl.h"
 #include "db/access/MysqlConnection.h"
 #include "db/access/OdbcConnection.h"
-#include "db/access/OdbcConnectionString.h"
+#include "db/access/odbc_connection_string.h"
 #include "db/access/PostgresConnection.h"
 #include "db/access/SqliteConnection.h"
 

@@ -7,7 +7,7 @@
 #include "app/QtDialogs.h"
 
 #include "AppHarness.h"
-#include "AppTests.h"
+#include "app_tests.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "AppHarness.h"
-#include "AppTests.h"
+#include "app_tests.h"
 #include "app/QtMessages.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "AppTests.h"
+#include "app_tests.h"
 #include "app/mapping_view.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "AppHarness.h"
-#include "AppTests.h"
+#include "app_tests.h"
 #include "tests/db/ServerFixtures.h"
 
 namespace {

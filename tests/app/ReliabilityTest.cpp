@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "AppHarness.h"
-#include "AppTests.h"
+#include "app_tests.h"
 #include "tests/db/ServerFixtures.h"
 #include "tests/support/CuttingProxy.h"
 

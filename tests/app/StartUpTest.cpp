@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppTests.h"
+#include "app_tests.h"
 #include "app/start_up.h"
 #include "tests/support/TestEnv.h"
 

@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 
 #include "AppHarness.h"
-#include "AppTests.h"
+#include "app_tests.h"
 #include "app/QtDialogs.h"
 #include "tests/db/ServerFixtures.h"
 

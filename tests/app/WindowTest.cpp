@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "AppHarness.h"
-#include "AppTests.h"
+#include "app_tests.h"
 #include "app/QtMessages.h"
 
 namespace {

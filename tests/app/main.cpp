@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "AppTests.h"
-#include "app/QtTranslations.h"
+#include "app_tests.h"
+#include "app/qt_translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "db/DatabaseInspector.h"
-#include "db/RowImport.h"
+#include "db/row_import.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"
 #include "tests/db/WatchedConnection.h"
-#include "tests/support/Processes.h"
+#include "tests/support/processes.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // A client's text in a box: the password masked, line breaks folded, cut after kMaxMessageChars characters;
 // on its own and in the structure reader's and the importer's connection boxes.
-#include "db/ClientText.h"
+#include "db/client_text.h"
 
 #include <gtest/gtest.h>
 

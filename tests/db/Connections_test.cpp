@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "db/access/OdbcConnection.h"
-#include "db/access/OdbcConnectionString.h"
+#include "db/access/odbc_connection_string.h"
 #include "db/access/SqliteConnection.h"
 #include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "db/DatabaseInspector.h"
-#include "db/Identifiers.h"
+#include "db/identifiers.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"
-#include "tests/support/DatabaseKindPrinter.h"
+#include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "db/RowImport.h"
+#include "db/row_import.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"
 #include "tests/db/WatchedConnection.h"
 #include "tests/support/CuttingProxy.h"
-#include "tests/support/DatabaseKindPrinter.h"
+#include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ThrowawayServer.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "db/RowImport.h"
+#include "db/row_import.h"
 #include "db/access/RowByRowConnection.h"
 #include "tests/support/RecordingMessages.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "db/access/PostgresPipeline.h"
+#include "db/access/postgres_pipeline.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/support/Processes.h"
+#include "tests/support/processes.h"
 #include "tests/support/loopback_port.h"
 
 namespace fs = std::filesystem;

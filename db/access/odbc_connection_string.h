@@ -1,6 +1,7 @@
 #pragma once
 // Builds the ODBC connection strings of the SQL Server and Oracle paths from a parsed URL.
 // Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <string>
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "db/Identifiers.h"
+#include "db/identifiers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "db/ClientText.h"
+#include "db/client_text.h"
 
 #include "common/text.h"
 

@@ -1,4 +1,4 @@
-#include "db/access/OdbcConnectionString.h"
+#include "db/access/odbc_connection_string.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "db/access/SocketWait.h"
+#include "db/access/socket_wait.h"
 
 #include <cerrno>
 #include <cstring>

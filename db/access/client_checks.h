@@ -2,6 +2,7 @@
 // The checks every client makes in the same words: work asked of a closed connection, and a statement
 // whose parameters do not match the count its caller gave or the values bound to it, and a text a client
 // would cut at U+0000. Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <cstddef>
 #include <span>
 #include <string_view>

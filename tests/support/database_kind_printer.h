@@ -1,6 +1,7 @@
 #pragma once
 // Lets GoogleTest print a DatabaseKind by the text the user sees, in failure messages and test names.
 // Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <ostream>
 
 #include "db/DatabaseKind.h"

@@ -1,4 +1,4 @@
-#include "db/RowImport.h"
+#include "db/row_import.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "db/Identifiers.h"
+#include "db/identifiers.h"
 #include "db/access/Connection.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "db/access/PqWait.h"
+#include "db/access/pq_wait.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
-#include "db/access/SocketWait.h"
+#include "db/access/socket_wait.h"
 
 namespace {
 

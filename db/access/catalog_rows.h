@@ -1,6 +1,7 @@
 #pragma once
 // Turns the rows of a catalog query into a TableStructure; shared by the server clients' readers.
 // Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <vector>
 
 #include "db/TableStructure.h"

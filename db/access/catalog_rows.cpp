@@ -1,4 +1,4 @@
-#include "db/access/CatalogRows.h"
+#include "db/access/catalog_rows.h"
 
 #include <utility>
 

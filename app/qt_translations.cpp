@@ -1,4 +1,4 @@
-#include "app/QtTranslations.h"
+#include "app/qt_translations.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>

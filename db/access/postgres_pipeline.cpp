@@ -1,4 +1,4 @@
-#include "db/access/PostgresPipeline.h"
+#include "db/access/postgres_pipeline.h"
 
 #include <libpq-fe.h>
 
@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "db/access/ClientChecks.h"
-#include "db/access/LibpqSupport.h"
+#include "db/access/client_checks.h"
+#include "db/access/libpq_support.h"
 #include "db/access/PostgresPreparedStatement.h"
-#include "db/access/PqWait.h"
+#include "db/access/pq_wait.h"
 #include "db/access/SavepointSql.h"
 
 namespace {

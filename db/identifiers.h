@@ -1,6 +1,7 @@
 #pragma once
 // Quoting of table and column names in the form of each database kind.
 // Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <string>
 #include <string_view>
 

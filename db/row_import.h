@@ -1,6 +1,7 @@
 #pragma once
 // The steps of one import on an open connection: each row's values, one INSERT per row in one transaction,
 // the commit, the close and the summary box. Borrows the connection and closes it on every path.
+// Lower-case name: free functions, no class to name the file after.
 #include <string>
 
 #include "common/Messages.h"
@@ -8,7 +9,7 @@
 #include "common/Rows.h"
 #include "db/DatabaseKind.h"
 #include "db/FieldMapping.h"
-#include "db/ClientText.h"
+#include "db/client_text.h"
 #include "db/SecretMask.h"
 
 class Connection;

@@ -1,8 +1,8 @@
-#include "db/access/MysqlWait.h"
+#include "db/access/mysql_wait.h"
 
 #include <chrono>
 
-#include "db/access/SocketWait.h"
+#include "db/access/socket_wait.h"
 
 int mysql_wait_once(MYSQL* conn, int status, Progress& progress) {
   const short events = static_cast<short>(((status & MYSQL_WAIT_READ) ? POLLIN : 0) |

@@ -1,6 +1,7 @@
 #pragma once
 // Waiting for a client's socket without blocking the thread: poll() for at most kProgressWaitSlice, then
 // the Progress's wait_slice(), so that the window keeps painting and a cancel ends the wait. Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <poll.h>
 
 #include "common/Progress.h"

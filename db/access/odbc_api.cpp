@@ -1,4 +1,4 @@
-#include "db/access/OdbcApi.h"
+#include "db/access/odbc_api.h"
 
 #include <algorithm>
 #include <climits>

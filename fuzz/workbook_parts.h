@@ -2,6 +2,7 @@
 // The parts of a small, valid workbook, for the targets that replace one part with the fuzzer's bytes: two
 // sheets (the second active), shared strings, and styles whose cell formats 1 to 4 are a date, a date-time,
 // a time and a duration. Plain functions returning texts; nothing is owned.
+// Lower-case name: free functions, no class to name the file after.
 #include <string>
 #include <string_view>
 

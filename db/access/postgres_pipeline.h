@@ -2,6 +2,7 @@
 // Row import through libpq's pipeline mode: still one INSERT per row with its own result, but sent in
 // batches between syncs, so no row waits a round trip. Borrows the connection and its Progress for one call;
 // owns nothing.
+// Lower-case name: free functions, no class to name the file after.
 #include <cstddef>
 #include <string>
 

@@ -2,13 +2,14 @@
 // libpq's waits on the server without blocking the thread: the connect, the sending of what libpq holds and
 // the reading of each result, by poll() on PQsocket in slices with the Progress told between them.
 // PqConn owns one PGconn; the functions borrow a connection that pq_connect made non-blocking.
+// Lower-case name: free functions and the small owners they hand out, no one class to name the file after.
 #include <libpq-fe.h>
 
 #include <memory>
 #include <string_view>
 
 #include "common/Progress.h"
-#include "db/access/LibpqSupport.h"
+#include "db/access/libpq_support.h"
 
 struct PqConnDeleter {
   void operator()(PGconn* conn) const { PQfinish(conn); }

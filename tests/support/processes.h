@@ -1,6 +1,7 @@
 #pragma once
 // Stopping or freezing a server process of the tests by the PID it wrote, and waiting until it is gone.
 // Owns nothing: the processes are the servers that the tests or scripts/test-servers started.
+// Lower-case name: free functions, no class to name the file after.
 #include <chrono>
 #include <filesystem>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tests/support/Processes.h"
+#include "tests/support/processes.h"
 
 #include <signal.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one form in which a client's text (a driver's, a server's or the platform's message) goes into a box
 // or an error line: the password masked, on one line, cut short. Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <string>
 #include <string_view>
 

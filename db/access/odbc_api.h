@@ -1,6 +1,7 @@
 #pragma once
 // What every ODBC file of the client needs of the C API: success codes, texts in the API's UTF-16
 // (SQLWCHAR), the driver's diagnostics as one DatabaseError and SQLGetInfo texts. Stateless.
+// Lower-case name: free functions, no class to name the file after.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>

@@ -1,4 +1,4 @@
-#include "db/access/ClientChecks.h"
+#include "db/access/client_checks.h"
 
 #include <string>
 

@@ -2,6 +2,7 @@
 // What the two libpq files (PostgresConnection and the pipelined import) share: ownership of a PGresult,
 // text parameters packed as libpq reads them, and the one way libpq's failure becomes a message.
 // PqResult owns one PGresult; PqParameters owns the packed copy of one call's values.
+// Lower-case name: free functions and the small owners they hand out, no one class to name the file after.
 #include <libpq-fe.h>
 
 #include <memory>

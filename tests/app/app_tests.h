@@ -1,5 +1,6 @@
 #pragma once
 // The window's test classes, each made by its own file.
+// Lower-case name: free functions, no class to name the file after.
 #include <QObject>
 
 #include <memory>

@@ -1,9 +1,9 @@
-#include "db/access/LibpqSupport.h"
+#include "db/access/libpq_support.h"
 
 #include <cstdlib>
 
 #include "common/text.h"
-#include "db/access/ClientChecks.h"
+#include "db/access/client_checks.h"
 
 void PqParameters::pack(std::span<const Value> values) {
   check_no_nul(values, "o PostgreSQL");
