@@ -78,7 +78,7 @@ std::optional<std::string> OdbcCatalog::default_schema() {
   switch (server_) {
     case OdbcServer::kSqlServer: sql = "SELECT SCHEMA_NAME()"; break;
     case OdbcServer::kOracle: sql = "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"; break;
-    case OdbcServer::kPostgreSQL: sql = "SELECT current_schema()"; break;
+    case OdbcServer::kPostgres: sql = "SELECT current_schema()"; break;
     default: return std::nullopt;
   }
   try {

@@ -4,7 +4,7 @@
 // Stateless.
 #include <string_view>
 
-enum class OdbcServer { kPostgreSQL, kSqlServer, kOracle, kSQLite, kMySQL, kOther };
+enum class OdbcServer { kPostgres, kSqlServer, kOracle, kSqlite, kMysql, kOther };
 
 // By words in the name, any case: "PostgreSQL", "Microsoft SQL Server", "Oracle", "SQLite", "MySQL" or
 // "MariaDB"; kOther for any other.

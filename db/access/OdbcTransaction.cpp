@@ -45,7 +45,7 @@ void OdbcTransaction::begin() {
 }
 
 void OdbcTransaction::commit() {
-  if (server_ == OdbcServer::kPostgreSQL && open_) {
+  if (server_ == OdbcServer::kPostgres && open_) {
     // psqlODBC can answer the commit of an aborted transaction with success (Protocol=7.4-0); an aborted
     // transaction refuses every statement, so one probe tells.
     try {
@@ -83,14 +83,14 @@ void OdbcTransaction::abandon() noexcept {
 
 std::optional<SavepointSql> OdbcTransaction::row_savepoint() const {
   switch (server_) {
-    case OdbcServer::kPostgreSQL:
+    case OdbcServer::kPostgres:
       return SavepointSql::standard("mmb_row");
     case OdbcServer::kSqlServer:
       return SavepointSql::sql_server("mmb_row");
     case OdbcServer::kOracle:
       return SavepointSql::oracle("mmb_row");
-    case OdbcServer::kSQLite:
-    case OdbcServer::kMySQL:
+    case OdbcServer::kSqlite:
+    case OdbcServer::kMysql:
     case OdbcServer::kOther:
       return std::nullopt;
   }

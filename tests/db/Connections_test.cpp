@@ -291,11 +291,11 @@ TEST(RowSavepoint, FollowsTheServerBehindEachClient) {
     OdbcServer server;
     std::optional<SavepointSql> savepoint;
   } cases[] = {
-      {"DSN=mssql_sqlite;Database=" + (dir / "b.banco").string(), "SQLite", OdbcServer::kSQLite,
+      {"DSN=mssql_sqlite;Database=" + (dir / "b.banco").string(), "SQLite", OdbcServer::kSqlite,
        std::nullopt},
       {"DSN=mssql_pg;UID=" + pg.user + ";PWD=" + odbc_value(pg.password), "PostgreSQL",
-       OdbcServer::kPostgreSQL, postgres},
-      {"DSN=mmb_mysql;UID=" + my.user + ";PWD=" + odbc_value(my.password), "", OdbcServer::kMySQL,
+       OdbcServer::kPostgres, postgres},
+      {"DSN=mmb_mysql;UID=" + my.user + ";PWD=" + odbc_value(my.password), "", OdbcServer::kMysql,
        std::nullopt},
   };
   for (const Case& c : cases) {
