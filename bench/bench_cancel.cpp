@@ -16,6 +16,8 @@
 
 #include "common/Progress.h"
 #include "db/access/open_database.h"
+#include "tests/support/NumberRows.h"
+#include "tests/support/PressingProgress.h"
 
 namespace {
 
@@ -24,45 +26,13 @@ constexpr size_t kRows = 100000;
 constexpr size_t kFreezeAt = 2000;
 constexpr auto kPressAfter = std::chrono::milliseconds(300);
 
-class PressingProgress : public Progress {
- public:
-  void begin_phase(std::string_view, ProgressUnit, uint64_t) override {}
-  void advance(uint64_t, uint64_t) override { throw_if_cancelled(); }
-  void wait_slice() override {
-    if (frozen_at && !cancelled_ && Clock::now() - *frozen_at >= kPressAfter) {
-      cancelled_ = true;
-      pressed = Clock::now();
-    }
-    throw_if_cancelled();
-  }
-  bool cancelled() const override { return cancelled_; }
-
-  std::optional<Clock::time_point> frozen_at;
-  Clock::time_point pressed;
-
- private:
-  bool cancelled_ = false;
-};
-
-class NumberRows : public InsertRows {
- public:
-  size_t size() const override { return kRows; }
-  void values(size_t i, std::vector<Value>& out) const override {
-    text_ = std::to_string(i + 1);
-    out.emplace_back(text_);
-  }
-
- private:
-  mutable std::string text_;
-};
-
 class FreezingOutcomes : public InsertOutcomes {
  public:
   FreezingOutcomes(std::vector<int> pids, PressingProgress& progress) : pids_(std::move(pids)), progress_(progress) {}
   void row_inserted(size_t i) override {
     if (i + 1 != kFreezeAt) return;
     for (int pid : pids_) kill(pid, SIGSTOP);
-    progress_.frozen_at = Clock::now();
+    progress_.armed = Clock::now();
   }
   void row_failed(size_t i, const std::string& message) override {
     std::fprintf(stderr, "linha %zu: %s\n", i, message.c_str());
@@ -90,7 +60,7 @@ int main(int argc, char** argv) {
   }
   const DatabaseKind kind = db_type == "PostgreSQL" ? DatabaseKind::kPostgres : DatabaseKind::kMysql;
   try {
-    PressingProgress progress;
+    PressingProgress progress(kPressAfter);
     std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress);
     const std::string insert = "INSERT INTO " + table + " (v) VALUES (" + connection->parameter_marker(0) + ")";
     std::vector<int> pids{std::stoi(argv[3])};
@@ -99,7 +69,7 @@ int main(int argc, char** argv) {
     FreezingOutcomes outcomes(pids, progress);
     connection->begin();
     try {
-      connection->insert_rows(insert, 1, NumberRows(), outcomes);
+      connection->insert_rows(insert, 1, NumberRows(kRows), outcomes);
       std::fprintf(stderr, "a importação terminou sem o cancelamento\n");
       return 1;
     } catch (const OperationCancelled&) {

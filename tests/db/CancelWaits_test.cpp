@@ -12,6 +12,8 @@
 
 #include "common/Progress.h"
 #include "db/access/open_database.h"
+#include "tests/support/NumberRows.h"
+#include "tests/support/PressingProgress.h"
 #include "tests/support/SilentListener.h"
 #include "tests/support/ThrowawayServer.h"
 
@@ -21,43 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPressLimit = std::chrono::milliseconds(2000);
 // How long the waits run before the press: long enough that the client is surely stuck in one.
 constexpr auto kWaitBeforePress = std::chrono::milliseconds(300);
-
-// Presses Cancel once `armed` and its waits have run for kWaitBeforePress; counts the slices of waiting.
-class PressingProgress : public Progress {
- public:
-  void begin_phase(std::string_view, ProgressUnit, uint64_t) override {}
-  void advance(uint64_t, uint64_t) override { throw_if_cancelled(); }
-  void wait_slice() override {
-    ++slices;
-    if (armed && !cancelled_ && Clock::now() - *armed >= kWaitBeforePress) {
-      cancelled_ = true;
-      pressed = Clock::now();
-    }
-    throw_if_cancelled();
-  }
-  bool cancelled() const override { return cancelled_; }
-
-  std::optional<Clock::time_point> armed;
-  Clock::time_point pressed;
-  int slices = 0;
-
- private:
-  bool cancelled_ = false;
-};
-
-// Rows "1", "2", ... of one column.
-class NumberRows : public InsertRows {
- public:
-  explicit NumberRows(size_t count) : count_(count), texts_(count) {
-    for (size_t i = 0; i < count; ++i) texts_[i] = std::to_string(i + 1);
-  }
-  size_t size() const override { return count_; }
-  void values(size_t i, std::vector<Value>& out) const override { out.emplace_back(texts_[i]); }
-
- private:
-  size_t count_;
-  std::vector<std::string> texts_;
-};
 
 // Freezes the server once `at` rows are in and arms the press.
 class FreezingOutcomes : public InsertOutcomes {
@@ -104,7 +69,7 @@ TEST_P(CancelFrozenServer, EndsWithinTwoSecondsAndLeavesNothing) {
   ThrowawayServer server(c.kind);
   open_database(c.db_kind, server.connection_text())->execute(c.create);
 
-  PressingProgress progress;
+  PressingProgress progress(kWaitBeforePress);
   FreezingOutcomes outcomes(server, progress, 1500);
   std::unique_ptr<Connection> connection = open_database(c.db_kind, server.connection_text(), progress);
   connection->begin();
@@ -145,7 +110,7 @@ class CancelSilentConnect : public testing::TestWithParam<SilentCase> {};
 TEST_P(CancelSilentConnect, EndsWithinTwoSecondsOfThePress) {
   const SilentCase& c = GetParam();
   SilentListener listener;
-  PressingProgress progress;
+  PressingProgress progress(kWaitBeforePress);
   progress.armed = Clock::now();
   EXPECT_THROW(open_database(c.db_kind, c.url_head + listener.port() + "/db", progress), OperationCancelled);
   EXPECT_LT(Clock::now() - progress.pressed, kPressLimit);
@@ -157,7 +122,7 @@ TEST_P(CancelSilentConnect, EndsWithinTwoSecondsOfThePress) {
 TEST_P(CancelSilentConnect, ConnectTimeoutEndsTheWaitWithoutAPress) {
   const SilentCase& c = GetParam();
   SilentListener listener;
-  PressingProgress progress;  // never pressed
+  PressingProgress progress(kWaitBeforePress);  // never armed
   const auto start = Clock::now();
   EXPECT_THROW(open_database(c.db_kind, c.url_head + listener.port() + "/db?connect_timeout=2", progress),
                DatabaseError);
