@@ -1,8 +1,6 @@
 // SQL Server through FreeTDS's ODBC driver, the one a Debian user can install: the address's host and port
 // reach the driver, seen by a loopback listener that takes the driver's first packet (TDS pre-login, 0x12)
 // and hangs up, so the connect fails with the driver's message.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,20 +9,17 @@
 
 #include <future>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "db/DatabaseInspector.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/loopback_port.h"
 
 namespace {
 
 class Socket {
  public:
-  Socket() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    if (fd_ < 0) throw std::runtime_error("socket");
-  }
   explicit Socket(int fd) : fd_(fd) {}
   ~Socket() { reset(); }
   void reset() {
@@ -44,16 +39,7 @@ class Socket {
 // or nothing when no connection or no byte came within the time.
 class LoopbackListener {
  public:
-  LoopbackListener() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(socket_.fd(), reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(socket_.fd(), 4) != 0 ||
-        ::getsockname(socket_.fd(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      throw std::runtime_error("listen");
-    port_ = ntohs(address.sin_port);
-  }
+  LoopbackListener() : LoopbackListener(listen_on_loopback("LoopbackListener")) {}
   int port() const { return port_; }
 
   std::optional<unsigned char> first_byte() {
@@ -66,6 +52,9 @@ class LoopbackListener {
   }
 
  private:
+  explicit LoopbackListener(const ListeningSocket& listening)
+      : socket_(listening.fd), port_(std::stoi(listening.port)) {}
+
   static bool readable(int fd) {
     pollfd entry{fd, POLLIN, 0};
     return ::poll(&entry, 1, 30'000) == 1;

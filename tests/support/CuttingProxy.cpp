@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/loopback_port.h"
+
 namespace {
 
 constexpr int kPollMillis = 50;
@@ -87,18 +89,10 @@ bool write_from(int fd, std::string& pending) {
 
 CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger)
     : server_host_(server_host), server_port_(server_port), trigger_(std::move(trigger)) {
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener_, 16) != 0 ||
-      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(listener_);
-    throw std::runtime_error("CuttingProxy: cannot listen on 127.0.0.1");
-  }
+  const ListeningSocket listening = listen_on_loopback("CuttingProxy");
+  listener_ = listening.fd;
+  port_ = listening.port;
   make_non_blocking(listener_);
-  port_ = std::to_string(ntohs(address.sin_port));
   thread_ = std::thread([this] { relay(); });
 }
 

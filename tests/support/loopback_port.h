@@ -1,7 +1,18 @@
 #pragma once
-// A loopback port that nothing listens on: for a throwaway server to take, or for a connection that must be
-// refused. Stateless. Lower-case name: one free function, no class to name the file after.
+// Loopback ports for the tests: one that nothing listens on (for a throwaway server to take, or for a
+// connection that must be refused), and a socket listening at a port the system picks (for the tests' own
+// listeners and proxies). Stateless. Lower-case name: free functions, no class to name the file after.
 #include <string>
 
-// Binds a socket to 127.0.0.1 port 0 for a moment, reads the port the system gave and releases it.
+// A socket listening on 127.0.0.1, owned by the caller, and its port.
+struct ListeningSocket {
+  int fd;
+  std::string port;
+};
+
+// Listens on 127.0.0.1 at a port the system picks. Throws std::runtime_error, naming `who`, when the system
+// gives none.
+ListeningSocket listen_on_loopback(const std::string& who);
+
+// Takes a port as listen_on_loopback does, reads it and releases it.
 std::string unused_loopback_port();
