@@ -22,7 +22,7 @@
 #include "common/text.h"
 #include "files/FileContents.h"
 #include "files/FileImporter.h"
-#include "tests/support/zip_writer.h"
+#include "tests/support/ZipWriter.h"
 
 namespace fuzz {
 

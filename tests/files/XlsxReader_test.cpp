@@ -17,7 +17,7 @@
 #include "files/XlsxSharedStrings.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
-#include "tests/support/zip_writer.h"
+#include "tests/support/ZipWriter.h"
 
 namespace {
 
