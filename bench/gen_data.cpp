@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/output_folder.h"
 
 namespace {
 
@@ -78,13 +81,10 @@ const char* kHeader = "id,nome,cidade,nascimento,saldo,quantidade,email,observac
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "uso: %s PASTA LINHAS\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path out = argv[1];
+  const std::optional<std::filesystem::path> folder = output_folder(argc, argv, 2, "PASTA LINHAS");
+  if (!folder) return 2;
+  const std::filesystem::path& out = *folder;
   const uint64_t rows = std::stoull(argv[2]);
-  std::filesystem::create_directories(out);
 
   std::ofstream utf8(out / "clientes.csv", std::ios::binary);
   std::ofstream cp1252(out / "clientes_1252.csv", std::ios::binary);

@@ -4,110 +4,24 @@
 // cabecalho_largo.xlsx (one header in XFD1, then 1,000,000 rows of one cell in column A) and
 // textos_vazios.xlsx (a shared-string part of 100,000,000 empty items, about 500 MB of XML that
 // compress to a few MB, and a sheet that uses two of them). The XML parts stream into the archive.
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/ZipWriter.h"
+#include "tools/output_folder.h"
 
 namespace {
 
 constexpr const char* kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-// A part written piece by piece: next(out) appends the next piece and returns false once there is none.
-struct StreamedPart {
-  std::function<bool(std::string&)> next;
-  std::string pending;
-  size_t offset = 0;
-};
-
-zip_int64_t stream_part(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* part = static_cast<StreamedPart*>(state);
-  switch (command) {
-    case ZIP_SOURCE_OPEN:
-    case ZIP_SOURCE_CLOSE:
-      return 0;
-    case ZIP_SOURCE_READ: {
-      while (part->pending.size() - part->offset < length) {
-        part->pending.erase(0, part->offset);
-        part->offset = 0;
-        if (!part->next(part->pending)) break;
-      }
-      const size_t n = std::min<size_t>(length, part->pending.size() - part->offset);
-      std::memcpy(data, part->pending.data() + part->offset, n);
-      part->offset += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_STAT: {
-      zip_stat_init(static_cast<zip_stat_t*>(data));
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-      std::memset(data, 0, 2 * sizeof(int));
-      return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE:
-      delete part;
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      return -1;
-  }
-}
-
-class Archive {
- public:
-  explicit Archive(const std::string& path) {
-    int error = 0;
-    zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip_) throw std::runtime_error("zip_open falhou: " + path);
-  }
-  Archive(const Archive&) = delete;
-  Archive& operator=(const Archive&) = delete;
-  ~Archive() {
-    if (zip_) zip_discard(zip_);
-  }
-
-  void add(const std::string& name, const std::string& text) {
-    // libzip frees the copy once the archive is written.
-    void* copy = std::malloc(text.size());
-    std::memcpy(copy, text.data(), text.size());
-    add_source(name, zip_source_buffer(zip_, copy, text.size(), 1));
-  }
-  void add_streamed(const std::string& name, std::function<bool(std::string&)> next) {
-    auto* part = new StreamedPart{std::move(next), {}, 0};
-    zip_source_t* source = zip_source_function(zip_, stream_part, part);
-    if (!source) {
-      delete part;
-      throw std::runtime_error("zip_source_function falhou");
-    }
-    add_source(name, source);
-  }
-  void close() {
-    if (zip_close(zip_) != 0) throw std::runtime_error(std::string("zip_close falhou: ") + zip_strerror(zip_));
-    zip_ = nullptr;
-  }
-
- private:
-  void add_source(const std::string& name, zip_source_t* source) {
-    if (zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(source);
-      throw std::runtime_error("zip_file_add falhou: " + name);
-    }
-  }
-
-  zip_t* zip_;
-};
 
 std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
   return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipTypes + "/" + type + "\" Target=\"" + target +
@@ -120,7 +34,7 @@ std::string relationships(const std::string& body) {
 }
 
 // The parts every workbook here has: one sheet, and a shared-string part when asked.
-void add_frame(Archive& archive, bool shared_strings) {
+void add_frame(ZipWriter& archive, bool shared_strings) {
   archive.add("[Content_Types].xml",
               std::string(kHead) + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
   archive.add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml")));
@@ -159,7 +73,7 @@ void write_wide_csv(const std::filesystem::path& path) {
 }
 
 void write_wide_xlsx(const std::filesystem::path& path) {
-  Archive archive(path.string());
+  ZipWriter archive(path.string());
   add_frame(archive, false);
   archive.add_streamed("xl/worksheets/sheet1.xml",
                        sheet("<row r=\"1\"><c r=\"XFD1\" t=\"inlineStr\"><is><t>ultima</t></is></c></row>",
@@ -173,7 +87,7 @@ void write_wide_xlsx(const std::filesystem::path& path) {
 constexpr uint64_t kEmptyItems = 100'000'000;
 
 void write_empty_strings_xlsx(const std::filesystem::path& path) {
-  Archive archive(path.string());
+  ZipWriter archive(path.string());
   add_frame(archive, true);
   auto items = [n = uint64_t{0}, started = false, done = false](std::string& out) mutable {
     if (done) return false;
@@ -201,12 +115,9 @@ void write_empty_strings_xlsx(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "uso: %s PASTA\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path out = argv[1];
-  std::filesystem::create_directories(out);
+  const std::optional<std::filesystem::path> folder = output_folder(argc, argv, 1, "PASTA");
+  if (!folder) return 2;
+  const std::filesystem::path& out = *folder;
   try {
     write_wide_csv(out / "cabecalho_largo.csv");
     write_wide_xlsx(out / "cabecalho_largo.xlsx");

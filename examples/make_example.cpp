@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/output_folder.h"
 
 namespace {
 
@@ -86,12 +89,9 @@ void write_xlsx(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "uso: %s PASTA\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path out = argv[1];
-  std::filesystem::create_directories(out);
+  const std::optional<std::filesystem::path> folder = output_folder(argc, argv, 1, "PASTA");
+  if (!folder) return 2;
+  const std::filesystem::path& out = *folder;
   write_database(out / "exemplo.db");
   write_csv(out / "clientes.csv");
   write_xlsx(out / "clientes.xlsx");
