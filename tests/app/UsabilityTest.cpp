@@ -19,6 +19,14 @@ namespace {
 
 const std::string kTwoTables = "CREATE TABLE clientes (nome TEXT, cidade TEXT); CREATE TABLE pedidos (id INTEGER);";
 
+// The window connected to loja.db (kTwoTables), clientes picked and a CSV file of its two columns chosen.
+void map_two_columns(AppHarness& app) {
+  sqlite_exec(app / "loja.db", kTwoTables);
+  app.connect_to((app / "loja.db").string());
+  app.pick_table("clientes");
+  app.choose_file("clientes.csv", "nome,cidade\nAna,Belém\n");
+}
+
 void send_wheel(QWidget* widget, int delta) {
   const QPointF at = QRectF(widget->rect()).center();
   QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -67,10 +75,7 @@ class UsabilityTest : public QObject {
   void tab_moves_through_the_controls_in_the_order_of_the_layout() {
     AppHarness app;
     auto& w = app.window();
-    sqlite_exec(app / "loja.db", kTwoTables);
-    app.connect_to((app / "loja.db").string());
-    app.pick_table("clientes");
-    app.choose_file("clientes.csv", "nome,cidade\nAna,Belém\n");
+    map_two_columns(app);
     const std::vector<QWidget*> expected = {w.connection_entry,    w.browse_button,   w.connect_button,
                                             w.table_combo,         w.select_file_button, w.auto_map_button,
                                             w.empty_as_none_check, w.scroll_frame,    app.choice_combo("nome"),
@@ -87,10 +92,7 @@ class UsabilityTest : public QObject {
   void the_wheel_over_the_table_drop_down_changes_nothing() {
     AppHarness app;
     auto& w = app.window();
-    sqlite_exec(app / "loja.db", kTwoTables);
-    app.connect_to((app / "loja.db").string());
-    app.pick_table("clientes");
-    app.choose_file("clientes.csv", "nome,cidade\nAna,Belém\n");
+    map_two_columns(app);
     QLabel* view = app.mapping_title();
     for (int delta : {-120, 120, -120}) send_wheel(w.table_combo, delta);
     QCOMPARE(w.table_var(), QStringLiteral("clientes"));
@@ -101,10 +103,7 @@ class UsabilityTest : public QObject {
   void controls_have_accessible_names() {
     AppHarness app;
     auto& w = app.window();
-    sqlite_exec(app / "loja.db", kTwoTables);
-    app.connect_to((app / "loja.db").string());
-    app.pick_table("clientes");
-    app.choose_file("clientes.csv", "nome,cidade\nAna,Belém\n");
+    map_two_columns(app);
     QCOMPARE(accessible_text(w.connection_entry, QAccessible::Name), QStringLiteral("Conexão do Banco"));
     QCOMPARE(w.table_combo->accessibleName(), QStringLiteral("Tabela do Banco"));
     QCOMPARE(label_relations(w.table_combo), QStringList{"Tabela do Banco:"});
