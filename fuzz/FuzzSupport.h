@@ -121,6 +121,15 @@ inline int check_text_file_read(std::string_view name, const uint8_t* data, size
   return 0;
 }
 
+// Reads the workbook at `path` through read_excel, as the window would: at most one box, and where none
+// was shown the contents hold.
+inline void check_workbook_read(const std::string& path) {
+  KeptMessages messages;
+  const FileContents contents = FileImporter::read_excel(path, messages);
+  check(messages.errors.size() <= 1, "a read shows at most one box");
+  if (messages.errors.empty()) check_contents(contents, true);
+}
+
 // Splits data at every occurrence of separator; n separators give n + 1 pieces.
 inline std::vector<std::string_view> split(std::string_view data, std::string_view separator) {
   std::vector<std::string_view> pieces;

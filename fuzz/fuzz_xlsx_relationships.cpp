@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/FileImporter.h"
 #include "files/XlsxError.h"
 #include "files/xlsx_workbook.h"
 #include "fuzz/workbook_parts.h"
@@ -40,9 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the styles part is a clean part name or nothing");
   } catch (const XlsxError&) {
   }
-  fuzz::KeptMessages messages;
-  const FileContents contents = FileImporter::read_excel(zip.path(), messages);
-  fuzz::check(messages.errors.size() <= 1, "a read shows at most one box");
-  if (messages.errors.empty()) fuzz::check_contents(contents, true);
+  fuzz::check_workbook_read(zip.path());
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files/FileImporter.h"
 #include "files/XlsxError.h"
 #include "files/xlsx_workbook.h"
 #include "fuzz/workbook_parts.h"
@@ -19,9 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(fuzz::is_clean_part_name(layout.sheet_part), "the sheet part is a clean part name");
   } catch (const XlsxError&) {
   }
-  fuzz::KeptMessages messages;
-  const FileContents contents = FileImporter::read_excel(zip.path(), messages);
-  fuzz::check(messages.errors.size() <= 1, "a read shows at most one box");
-  if (messages.errors.empty()) fuzz::check_contents(contents, true);
+  fuzz::check_workbook_read(zip.path());
   return 0;
 }
