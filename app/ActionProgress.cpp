@@ -52,8 +52,17 @@ void ActionProgress::begin_phase(std::string_view text, ProgressUnit unit, uint6
 void ActionProgress::advance(uint64_t done, uint64_t failed) {
   done_ = done;
   failed_ = failed;
-  if (since_pump_.elapsed() >= kPumpEvery.count()) pump();
+  pump_when_due();
   throw_if_cancelled();
+}
+
+void ActionProgress::wait_slice() {
+  pump_when_due();
+  throw_if_cancelled();
+}
+
+void ActionProgress::pump_when_due() {
+  if (since_pump_.elapsed() >= kPumpEvery.count()) pump();
 }
 
 void ActionProgress::pump() {

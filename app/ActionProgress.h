@@ -30,6 +30,8 @@ class ActionProgress : public QObject, public Progress {
 
   void begin_phase(std::string_view text, ProgressUnit unit, uint64_t total) override;
   void advance(uint64_t done, uint64_t failed = 0) override;
+  // Runs the event loop as advance() does, with the phase's numbers left as they are.
+  void wait_slice() override;
   bool cancelled() const override { return cancelled_; }
 
   // A box or file dialog is about to open: the progress window hides and the normal cursor comes back.
@@ -46,6 +48,8 @@ class ActionProgress : public QObject, public Progress {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Runs the event loop when kPumpEvery has passed since it last ran.
+  void pump_when_due();
   void pump();
   void show_dialog();
   void update_dialog();

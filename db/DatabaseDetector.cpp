@@ -27,7 +27,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 bool probe(DatabaseKind kind, const std::string& connection_text, Progress& progress) {
   progress.begin_phase("Conectando: tentando " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
   try {
-    std::unique_ptr<Connection> connection = open_database(kind, connection_text);
+    std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress);
     connection->query("SELECT 1");
     connection->close();
     return true;

@@ -10,9 +10,11 @@
 namespace {
 
 // Opens by the address rule, reads the catalog and closes; the connection's destructor closes it on
-// a failure.
-TableStructure read_through(DatabaseKind kind, const std::string& connection_text) {
-  std::unique_ptr<Connection> connection = open_database(kind, connection_text);
+// a failure. The waits on the server tell `progress`, which names each step.
+TableStructure read_through(DatabaseKind kind, const std::string& connection_text, Progress& progress) {
+  progress.begin_phase("Conectando: " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
+  std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress);
+  progress.begin_phase("Lendo as tabelas do banco " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
   TableStructure structure = connection->read_structure();
   connection->close();
   return structure;
@@ -28,7 +30,6 @@ DatabaseInspector::DatabaseInspector(std::string db_connection, Messages& messag
 
 TableStructure DatabaseInspector::get_table_structure() {
   try {
-    progress_.begin_phase("Lendo as tabelas do banco " + std::string(display_name(db_type)), ProgressUnit::kNone, 0);
     switch (db_type) {
       case DatabaseKind::kSqlite: return _get_sqlite_structure();
       case DatabaseKind::kPostgres: return _get_postgresql_structure();
@@ -48,28 +49,28 @@ TableStructure DatabaseInspector::get_table_structure() {
 }
 
 TableStructure DatabaseInspector::_get_sqlite_structure() {
-  tables_ = read_through(DatabaseKind::kSqlite, db_connection);
+  tables_ = read_through(DatabaseKind::kSqlite, db_connection, progress_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_postgresql_structure() {
-  tables_ = read_through(DatabaseKind::kPostgres, db_connection);
+  tables_ = read_through(DatabaseKind::kPostgres, db_connection, progress_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_mysql_structure() {
-  tables_ = read_through(DatabaseKind::kMysql, db_connection);
+  tables_ = read_through(DatabaseKind::kMysql, db_connection, progress_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_sqlserver_structure() {
-  tables_ = read_through(DatabaseKind::kSqlServer, db_connection);
+  tables_ = read_through(DatabaseKind::kSqlServer, db_connection, progress_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_generic_structure() {
   try {
-    tables_ = read_through(db_type, db_connection);
+    tables_ = read_through(db_type, db_connection, progress_);
   } catch (...) {
     // A cancel ends the same way, silent.
     tables_ = {};

@@ -19,7 +19,7 @@ TextToDatabase::~TextToDatabase() = default;
 
 std::unique_ptr<Connection> TextToDatabase::get_connection() {
   try {
-    return open_database(db_type, db_connection);
+    return open_database(db_type, db_connection, progress_);
   } catch (const std::exception& e) {
     messages_.show_error("Erro ao conectar no banco " + std::string(display_name(db_type)) + ": " +
                          shown_client_text(SecretMask(db_type, db_connection), e.what()));

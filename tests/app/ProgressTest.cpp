@@ -6,12 +6,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 #include "AppHarness.h"
 #include "app_tests.h"
+#include "db/access/open_database.h"
 #include "tests/db/ServerFixtures.h"
+#include "tests/support/SilentListener.h"
+#include "tests/support/ThrowawayServer.h"
 
 namespace {
 
@@ -71,6 +75,39 @@ bool progress_window_visible(QWidget& window) {
   auto* dialog = window.findChild<QProgressDialog*>();
   return dialog && dialog->isVisible();
 }
+
+using Clock = std::chrono::steady_clock;
+// The window answers again within this long of a press of Cancel, however the server behaves.
+constexpr auto kPressLimit = std::chrono::milliseconds(2000);
+// How long a wait runs before the press: long enough that the client is surely stuck in it.
+constexpr auto kWaitBeforePress = std::chrono::milliseconds(300);
+
+// Once the progress window shows: runs `first`, then after kWaitBeforePress presses its Cancel and keeps the
+// time and the progress window's text of the press. The timer fires only if the wait runs the event loop.
+struct DelayedPress {
+  DelayedPress(QWidget& window, std::function<void()> first) : watcher(window, false) {
+    watcher.on_seen = [this, &window, first] {
+      if (first) first();
+      QTimer::singleShot(kWaitBeforePress, &context, [this, &window] {
+        auto* dialog = window.findChild<QProgressDialog*>();
+        if (!dialog) return;
+        label = dialog->labelText();
+        pressed = Clock::now();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      });
+    };
+  }
+  // Milliseconds from the press to now.
+  long long since_press() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *pressed).count();
+  }
+
+  ProgressWatcher watcher;
+  std::optional<Clock::time_point> pressed;
+  QString label;
+  // Ends the pending press with this object.
+  QObject context;
+};
 
 }  // namespace
 
@@ -187,6 +224,89 @@ class ProgressTest : public QObject {
     QCOMPARE(app.dialogs().boxes.size(), size_t{2});
     QVERIFY2(app.dialogs().boxes[1].text.ends_with("Linhas importadas com sucesso: 3"), app.dialogs().boxes[1].text.c_str());
     QCOMPARE(count(), std::string("3"));
+  }
+
+  void cancelling_an_import_while_the_server_is_frozen_data() {
+    QTest::addColumn<bool>("postgres");
+    QTest::newRow("PostgreSQL") << true;
+    QTest::newRow("MariaDB") << false;
+  }
+
+  // A server of the test's own stops answering (SIGSTOP) once the progress window shows; Cancel still
+  // gives the window back within the limit, the box says that nothing was saved, and once the server runs
+  // again the import's session ends and the table holds nothing.
+  void cancelling_an_import_while_the_server_is_frozen() {
+    QFETCH(bool, postgres);
+    ThrowawayServer server(postgres ? ThrowawayServer::Kind::kPostgres : ThrowawayServer::Kind::kMariaDb);
+    const DatabaseKind kind = postgres ? DatabaseKind::kPostgres : DatabaseKind::kMysql;
+    open_database(kind, server.connection_text())->execute("CREATE TABLE clientes (nome TEXT)");
+    AppHarness app;
+    auto& w = app.window();
+    app.connect_to(server.connection_text());
+    app.pick_table("clientes");
+    app.choose_file("longo.csv", long_csv(300'000));
+    QCOMPARE(app.dialogs().boxes, std::vector<RecordedBox>{});
+
+    DelayedPress press(w, [&] { server.freeze(); });
+    QTest::mouseClick(w.import_button, Qt::LeftButton);
+    QVERIFY2(press.pressed, "Cancel was never pressed: the wait on the frozen server did not run the event loop");
+    QVERIFY2(press.since_press() < kPressLimit.count(), qPrintable(QString::number(press.since_press()) + " ms"));
+    QVERIFY2(press.label.startsWith(QStringLiteral("Importando as linhas\n")), qPrintable(press.label));
+    QCOMPARE(app.dialogs().boxes, (std::vector<RecordedBox>{{kSummaryTitle, kCancelledImport}}));
+    QVERIFY(!progress_window_visible(w));
+    QVERIFY(w.import_button->isEnabled());
+
+    server.thaw();
+    QCOMPARE(server.wait_for_other_sessions_to_end(), 0);
+    QCOMPARE(open_database(kind, server.connection_text())->query("SELECT count(*) FROM clientes").at(0).at(0),
+             std::optional<std::string>("0"));
+  }
+
+  // A text without a scheme or a known ending is probed; the first probe meets a listener that takes the
+  // connection and never answers. Cancel stops the probes within the limit and the window is as before:
+  // the field's text, the status line, the table list and selection, the mapping view and its choices, the
+  // buttons and the state of the last connection.
+  void cancelling_a_connect_to_a_silent_server_keeps_the_window_as_it_was() {
+    AppHarness app;
+    auto& w = app.window();
+    sqlite_exec(app / "loja.db", "CREATE TABLE clientes (nome TEXT, cidade TEXT); CREATE TABLE vendas (valor TEXT)");
+    app.connect_to((app / "loja.db").string());
+    app.pick_table("clientes");
+    app.choose_file("clientes.csv", "cidade,nome\nBelém,Ana\n");
+    app.choice_combo("cidade")->setCurrentIndex(0);
+    QWidget* view = app.mapping_title();
+    QVERIFY(view);
+    const QString status = w.db_info_label->text();
+    const QColor status_colour = w.db_info_label->palette().color(QPalette::WindowText);
+    const QStringList items = combo_items(w.table_combo);
+    const int index = w.table_combo->currentIndex();
+    const auto choices = w.mapping_vars.choices();
+    const auto names = w.tables.names();
+    const DatabaseInspector* inspector = w.inspector.get();
+
+    SilentListener listener;
+    const QString silent = QString::fromStdString("127.0.0.1:" + listener.port() + "/loja");
+    DelayedPress press(w, {});
+    app.connect_to(silent.toStdString());
+    QVERIFY2(press.pressed, "Cancel was never pressed: the probe's wait did not run the event loop");
+    QVERIFY2(press.since_press() < kPressLimit.count(), qPrintable(QString::number(press.since_press()) + " ms"));
+    QCOMPARE(press.label, QStringLiteral("Conectando: tentando PostgreSQL"));
+    QCOMPARE(app.dialogs().boxes, std::vector<RecordedBox>{});
+    QVERIFY(!progress_window_visible(w));
+
+    QCOMPARE(w.connection_var(), silent);
+    QCOMPARE(w.db_info_label->text(), status);
+    QCOMPARE(w.db_info_label->palette().color(QPalette::WindowText), status_colour);
+    QCOMPARE(combo_items(w.table_combo), items);
+    QCOMPARE(w.table_combo->currentIndex(), index);
+    QCOMPARE(w.current_table, std::string("clientes"));
+    QCOMPARE(app.mapping_title(), view);
+    QVERIFY(w.mapping_vars.choices() == choices);
+    QCOMPARE(w.tables.names(), names);
+    QCOMPARE(w.db_connection, std::optional<std::string>((app / "loja.db").string()));
+    QCOMPARE(w.db_type, std::optional<DatabaseKind>(DatabaseKind::kSqlite));
+    QCOMPARE(w.inspector.get(), inspector);
+    QVERIFY(w.import_button->isEnabled() && w.connect_button->isEnabled() && w.select_file_button->isEnabled());
   }
 };
 

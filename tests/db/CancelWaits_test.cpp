@@ -51,15 +51,12 @@ struct FrozenCase {
   DatabaseKind db_kind;
   const char* create;
   const char* insert;
-  const char* sessions;  // the sessions other than the asking one
 };
 
 const FrozenCase kFrozenCases[] = {
     {"PostgreSQL", ThrowawayServer::Kind::kPostgres, DatabaseKind::kPostgres, "CREATE TABLE t (v INTEGER)",
-     "INSERT INTO t (v) VALUES ($1)",
-     "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"},
-    {"MariaDB", ThrowawayServer::Kind::kMariaDb, DatabaseKind::kMysql, "CREATE TABLE t (v INTEGER)", "INSERT INTO t (v) VALUES (?)",
-     "SELECT count(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND USER <> 'system user'"},
+     "INSERT INTO t (v) VALUES ($1)"},
+    {"MariaDB", ThrowawayServer::Kind::kMariaDb, DatabaseKind::kMysql, "CREATE TABLE t (v INTEGER)", "INSERT INTO t (v) VALUES (?)"},
 };
 
 class CancelFrozenServer : public testing::TestWithParam<FrozenCase> {};
@@ -82,13 +79,9 @@ TEST_P(CancelFrozenServer, EndsWithinTwoSecondsAndLeavesNothing) {
   ASSERT_TRUE(progress.armed) << "the server was never frozen";
 
   server.thaw();
-  const std::unique_ptr<Connection> check = open_database(c.db_kind, server.connection_text());
   // The import's session ends on the server once it runs again; only then is its transaction surely gone.
-  const auto until = Clock::now() + std::chrono::seconds(30);
-  while (check->query(c.sessions).at(0).at(0) != "0" && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(check->query(c.sessions).at(0).at(0), "0");
-  EXPECT_EQ(check->query("SELECT count(*) FROM t").at(0).at(0), "0");
+  EXPECT_EQ(server.wait_for_other_sessions_to_end(), 0);
+  EXPECT_EQ(open_database(c.db_kind, server.connection_text())->query("SELECT count(*) FROM t").at(0).at(0), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CancelFrozenServer, testing::ValuesIn(kFrozenCases),

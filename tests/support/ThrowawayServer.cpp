@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "db/access/open_database.h"
 #include "tests/support/processes.h"
 #include "tests/support/loopback_port.h"
 
@@ -155,6 +156,21 @@ void ThrowawayServer::thaw() {
 void ThrowawayServer::stop() {
   stop_process(server_pid(), kind_ == Kind::kPostgres ? SIGINT : SIGKILL, kStopLimit);
   running_ = false;
+}
+
+int ThrowawayServer::wait_for_other_sessions_to_end() const {
+  const bool postgres = kind_ == Kind::kPostgres;
+  const char* sessions =
+      postgres ? "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"
+               : "SELECT count(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND USER <> 'system user'";
+  const std::unique_ptr<Connection> check =
+      open_database(postgres ? DatabaseKind::kPostgres : DatabaseKind::kMysql, connection_text());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const int left = std::stoi(check->query(sessions).at(0).at(0).value_or("-1"));
+    if (left == 0 || std::chrono::steady_clock::now() >= until) return left;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::string ThrowawayServer::connection_text() const {

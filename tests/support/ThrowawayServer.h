@@ -28,6 +28,10 @@ class ThrowawayServer {
   void freeze();
   void thaw();
 
+  // Waits, at most 30 s, until no session but the asking one is left on the running server and returns how
+  // many others are left: once a cancelled import's session has ended, its transaction is surely gone.
+  int wait_for_other_sessions_to_end() const;
+
   // A whole URL of the kind's scheme to the test database, with the clients' time limits set, so a lost
   // server ends each wait: postgresql://postgres@127.0.0.1:PORT/postgres?... or mysql://mmb@.../falhas?...
   std::string connection_text() const;
