@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLocale>
 #include <QWindow>
 
@@ -82,7 +84,9 @@ void ActionProgress::show_dialog() {
   dialog->setAutoClose(false);
   dialog->setMinimumDuration(0);
   dialog->setMinimumWidth(kDialogWidth);
-  connect(dialog, &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
+  connect(dialog, &QProgressDialog::canceled, this, [this] {
+    if (!cancel_held()) cancelled_ = true;
+  });
   dialog_ = dialog;
   update_dialog();
   dialog->show();
@@ -104,6 +108,7 @@ QString ActionProgress::numbers_text() const {
 }
 
 void ActionProgress::update_dialog() {
+  if (auto* cancel = dialog_->findChild<QPushButton*>()) cancel->setEnabled(!cancel_held());
   const QString numbers = numbers_text();
   dialog_->setLabelText(numbers.isEmpty() ? phase_ : phase_ + QLatin1Char('\n') + numbers);
   if (unit_ == ProgressUnit::kNone || total_ == 0) {
@@ -136,8 +141,22 @@ bool ActionProgress::belongs_to_window(QObject* object) const {
   return false;
 }
 
+bool ActionProgress::belongs_to_dialog(QObject* object) const {
+  if (!dialog_) return false;
+  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == dialog_.data();
+  if (auto* handle = qobject_cast<QWindow*>(object)) return handle == dialog_->windowHandle();
+  return false;
+}
+
 bool ActionProgress::eventFilter(QObject* watched, QEvent* event) {
   // The progress window, boxes and file dialogs are windows of their own and keep their input.
   const bool input = InputDrain::is_user_input(event) || event->type() == QEvent::Close;
-  return input && belongs_to_window(watched);
+  if (input && belongs_to_window(watched)) return true;
+  // While the cancel is held, Escape and closing the progress window would cancel it as its button does.
+  if (cancel_held() && belongs_to_dialog(watched)) {
+    if (event->type() == QEvent::Close) return true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+      return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+  }
+  return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The window's Progress for one action: a busy cursor from start to end, the main window's input dropped,
 // and, once the action has run for show_after, a modal progress window with the phase, its numbers and a
-// Cancel button. Made on the stack by the window around one action; owns its progress window and its filter.
+// Cancel button, disabled while the core holds the cancel (CancelHold). Made on the stack by the window
+// around one action; owns its progress window and its filter.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -54,6 +55,7 @@ class ActionProgress : public QObject, public Progress {
   void show_dialog();
   void update_dialog();
   bool belongs_to_window(QObject* object) const;
+  bool belongs_to_dialog(QObject* object) const;
 
   QWidget* window_;
   std::chrono::milliseconds show_after_;

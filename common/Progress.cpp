@@ -12,7 +12,8 @@ class NullProgress final : public Progress {
 }  // namespace
 
 Progress& Progress::none() {
-  // Stateless, so one shared instance holds no state between operations.
+  // It never cancels, and its one count (of CancelHolds) is 0 again once each held step ends, so one shared
+  // instance carries nothing from one operation to the next.
   static NullProgress instance;
   return instance;
 }

@@ -54,11 +54,33 @@ class Progress {
   // must not throw (destructors, cleanup) and for the window after an operation returned its neutral result.
   virtual bool cancelled() const = 0;
 
-  // Throws OperationCancelled when cancelled(), without running the event loop.
+  // Throws OperationCancelled when cancelled() and no CancelHold is held, without running the event loop.
+  // advance() and wait_slice() throw only through it, so a held step is never cut short.
   void throw_if_cancelled() const {
-    if (cancelled()) throw OperationCancelled{};
+    if (holds_ == 0 && cancelled()) throw OperationCancelled{};
   }
+
+  // True while a CancelHold lives: the window's Cancel does nothing then.
+  bool cancel_held() const { return holds_ > 0; }
 
   // Shows nothing and never cancels: the default of every core operation that takes a Progress.
   static Progress& none();
+
+ private:
+  friend class CancelHold;
+  int holds_ = 0;
+};
+
+// A step that must run to its end once begun, such as an import's COMMIT once sent: while it lives, the
+// waits and loops go on without throwing, a press of Cancel is not taken, and the step's outcome is the
+// operation's. Made on the stack around the step; borrows the Progress.
+class CancelHold {
+ public:
+  explicit CancelHold(Progress& progress) : progress_(progress) { ++progress_.holds_; }
+  ~CancelHold() { --progress_.holds_; }
+  CancelHold(const CancelHold&) = delete;
+  CancelHold& operator=(const CancelHold&) = delete;
+
+ private:
+  Progress& progress_;
 };

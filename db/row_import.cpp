@@ -137,11 +137,14 @@ class ImportTally : public InsertOutcomes {
 };
 
 // Ends the connection on a failure path: the open transaction is rolled back rather than left to the
-// close, and a failure of either changes nothing more for the user.
+// close, and a failure of either changes nothing more for the user. A cancel during the rollback's wait
+// ends it: closing the connection undoes the transaction as well (after a cancel the clients close
+// without waiting).
 void close_without_commit(Connection& connection) {
   try {
     connection.rollback();
   } catch (const std::exception&) {
+  } catch (const OperationCancelled&) {
   }
   try {
     connection.close();
@@ -181,13 +184,21 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     const MappedValues values(*file_data, field_mapping, empty_as_none, !connection.stores_nul_in_text());
     connection.insert_rows(build_insert_sql(connection, kind, table_name, field_mapping), field_mapping.size(),
                            values, tally);
-    connection.commit();
-    committed = true;
-    connection.close();
+    // The last point where a cancel is taken. Once COMMIT is sent the server may commit whatever the client
+    // does, so the commit and the close run to their end and the summary says what happened.
+    progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
+    progress.throw_if_cancelled();
+    {
+      const CancelHold hold(progress);
+      connection.commit();
+      committed = true;
+      connection.close();
+    }
     messages.show_info("Resultado da Importação", tally.summary(kind), tally.take_details());
     return true;
   } catch (const OperationCancelled&) {
-    // Cancels come from the row loop, so nothing was committed.
+    // Cancels come from the row loop or the phase before the commit (the commit holds the cancel), so
+    // nothing was committed.
     close_without_commit(connection);
     show_cancelled_import(messages);
     return false;

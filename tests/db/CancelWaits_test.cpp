@@ -1,6 +1,7 @@
 // A cancel while a server does not answer at all: a server of the test's own frozen with SIGSTOP in the
 // middle of an import, and a listener that takes the connection and never speaks during the connect. The
 // wait ends within 2 s of the press, and once the server runs again the table holds nothing of the import.
+// A press during the commit, which cannot be undone once sent, is not taken.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,9 +12,12 @@
 #include <vector>
 
 #include "common/Progress.h"
+#include "common/Rows.h"
+#include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/support/NumberRows.h"
 #include "tests/support/PressingProgress.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/SilentListener.h"
 #include "tests/support/ThrowawayServer.h"
 
@@ -82,6 +86,66 @@ TEST_P(CancelFrozenServer, EndsWithinTwoSecondsAndLeavesNothing) {
   // The import's session ends on the server once it runs again; only then is its transaction surely gone.
   EXPECT_EQ(server.wait_for_other_sessions_to_end(), 0);
   EXPECT_EQ(open_database(c.db_kind, server.connection_text())->query("SELECT count(*) FROM t").at(0).at(0), "0");
+}
+
+// Once COMMIT is sent the import holds the cancel: the server is frozen in the phase after the rows, so the
+// COMMIT goes to a server that answers nothing; a press during that wait is not taken, the commit ends once
+// the server runs again, and the summary is the normal one.
+class PressingDuringCommit : public Progress {
+ public:
+  explicit PressingDuringCommit(ThrowawayServer& server) : server_(server) {}
+  void begin_phase(std::string_view, ProgressUnit unit, uint64_t) override {
+    if (unit == ProgressUnit::kRows) {
+      rows_phase_seen_ = true;
+    } else if (rows_phase_seen_ && !frozen_at) {
+      server_.freeze();
+      frozen_at = Clock::now();
+    }
+  }
+  void advance(uint64_t, uint64_t) override { throw_if_cancelled(); }
+  // Every wait after the freeze presses Cancel; the server runs again kWaitBeforePress later.
+  void wait_slice() override {
+    if (frozen_at) {
+      cancelled_ = true;
+      if (cancel_held()) ++held_slices;
+      if (!thawed && Clock::now() - *frozen_at >= kWaitBeforePress) {
+        server_.thaw();
+        thawed = true;
+      }
+    }
+    throw_if_cancelled();
+  }
+  bool cancelled() const override { return cancelled_; }
+
+  std::optional<Clock::time_point> frozen_at;
+  bool thawed = false;
+  int held_slices = 0;
+
+ private:
+  ThrowawayServer& server_;
+  bool rows_phase_seen_ = false;
+  bool cancelled_ = false;
+};
+
+TEST_P(CancelFrozenServer, APressDuringTheCommitIsNotTakenAndTheRowsAreCommitted) {
+  const FrozenCase& c = GetParam();
+  ThrowawayServer server(c.kind);
+  open_database(c.db_kind, server.connection_text())->execute(c.create);
+
+  PressingDuringCommit progress(server);
+  RecordingMessages messages;
+  const Rows rows = Rows::from_cells({{"1"}, {"2"}, {"3"}});
+  TextToDatabase importer(server.connection_text(), messages, progress);
+  EXPECT_TRUE(importer.insert_data("t", {{"v", 0}}, &rows, true));
+  ASSERT_TRUE(progress.frozen_at) << "no phase followed the rows";
+  EXPECT_TRUE(progress.thawed) << "the commit never waited on the frozen server";
+  EXPECT_GE(progress.held_slices, 2);
+  EXPECT_TRUE(progress.cancelled());
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].title, "Resultado da Importação");
+  EXPECT_EQ(messages.boxes[0].text, "Importação concluída para " + std::string(display_name(c.db_kind)) +
+                                        "!\n\nLinhas importadas com sucesso: 3");
+  EXPECT_EQ(open_database(c.db_kind, server.connection_text())->query("SELECT count(*) FROM t").at(0).at(0), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, CancelFrozenServer, testing::ValuesIn(kFrozenCases),
