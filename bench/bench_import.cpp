@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/NullMessages.h"
+#include "bench/PrintingMessages.h"
 #include "db/TextToDatabase.h"
 #include "files/FileImporter.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/NullMessages.h"
+#include "bench/PrintingMessages.h"
 #include "files/FileImporter.h"
 
 int main(int argc, char** argv) {
