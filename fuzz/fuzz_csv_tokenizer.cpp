@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/CsvTokenizer.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/read_checks.h"
 
 namespace {
 

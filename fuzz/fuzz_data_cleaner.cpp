@@ -14,7 +14,7 @@
 
 #include "common/text.h"
 #include "files/DataCleaner.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/check.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/check.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "db/access/Connection.h"
 #include "db/access/odbc_connection_string.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/check.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "files/FileImporter.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/read_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::ScratchFile file("input.xlsx", std::string_view(reinterpret_cast<const char*>(data), size));

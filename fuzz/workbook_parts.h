@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/read_checks.h"
+#include "fuzz/ScratchZip.h"
 
 namespace fuzz {
 

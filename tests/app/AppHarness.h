@@ -1,47 +1,21 @@
 #pragma once
-// What the window tests share: scripted dialogs that record every box and answer file dialogs from a
-// queue, a window built on them inside a scratch working directory, and tiny SQLite fixtures.
+// The window of a window test: built on ScriptedDialogs inside a scratch working directory, with the steps a
+// user takes (connect, pick a table, choose a file) and the mapping view's widgets to look at.
 // The harness owns the scratch folder and the window; the window owns the dialogs.
 #include <QComboBox>
 #include <QLabel>
 
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
 #include "app/MultiDatabaseApp.h"
-#include "tests/support/RecordingMessages.h"
-#include "tests/support/TestEnv.h"
-
-struct FileRequest {
-  std::string title;
-  std::vector<FileFilter> filters;
-};
-
-class ScriptedDialogs : public Dialogs {
- public:
-  void show_error(const std::string& text) override { record({"Erro", text}); }
-  void show_info(const std::string& title, const std::string& text, const std::string& details) override {
-    record({title, text, details});
-  }
-  // Answers from file_answers in order; an unexpected dialog is recorded and cancelled.
-  std::optional<std::string> get_open_file_name(const std::string& title,
-                                                const std::vector<FileFilter>& filters) override;
-
-  std::vector<RecordedBox> boxes;
-  std::vector<FileRequest> file_requests;
-  std::deque<std::optional<std::string>> file_answers;
-  // Called after each box is recorded, while the action that showed it is still running.
-  std::function<void(const RecordedBox&)> on_box;
-
- private:
-  void record(RecordedBox box);
-};
+#include "ScriptedDialogs.h"
+#include "tests/support/test_env.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ScopedWorkingDir.h"
 
 class AppHarness {
  public:
@@ -74,11 +48,3 @@ class AppHarness {
   ScriptedDialogs* dialogs_;
   std::unique_ptr<MultiDatabaseApp> window_;
 };
-
-// Runs SQL statements on an SQLite file, creating it when missing; throws on failure.
-void sqlite_exec(const std::filesystem::path& db, const std::string& sql);
-// Rows of a query as texts, "NULL" for a null value.
-std::vector<std::vector<std::string>> sqlite_rows(const std::filesystem::path& db, const std::string& sql);
-
-// The texts of a combo's list.
-QStringList combo_items(const QComboBox* combo);

@@ -7,6 +7,7 @@
 #include "app/QtDialogs.h"
 
 #include "AppHarness.h"
+#include "fixtures.h"
 #include "app_tests.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "AppHarness.h"
+#include "fixtures.h"
 #include "app_tests.h"
 #include "app/QtMessages.h"
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AppHarness.h"
+#include "fixtures.h"
 #include "app_tests.h"
 #include "app/mapping_view.h"
 

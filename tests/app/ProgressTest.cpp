@@ -11,9 +11,12 @@
 #include <optional>
 
 #include "AppHarness.h"
+#include "fixtures.h"
 #include "app_tests.h"
 #include "db/access/open_database.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/MariaDbDatabase.h"
+#include "tests/db/PgSchema.h"
+#include "tests/db/server_fixtures.h"
 #include "tests/support/SilentListener.h"
 #include "tests/support/ThrowawayServer.h"
 

@@ -3,8 +3,10 @@
 #include <QTest>
 
 #include "AppHarness.h"
+#include "fixtures.h"
 #include "app_tests.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
 #include "tests/support/CuttingProxy.h"
 
 namespace {

@@ -8,7 +8,8 @@
 
 #include "app_tests.h"
 #include "app/start_up.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

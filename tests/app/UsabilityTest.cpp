@@ -11,9 +11,11 @@
 #include <QWheelEvent>
 
 #include "AppHarness.h"
+#include "fixtures.h"
 #include "app_tests.h"
 #include "app/QtDialogs.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "AppHarness.h"
+#include "fixtures.h"
 #include "app_tests.h"
 #include "app/QtMessages.h"
 
@@ -256,3 +257,4 @@ class WindowTest : public QObject {
 std::unique_ptr<QObject> make_window_test() { return std::make_unique<WindowTest>(); }
 
 #include "WindowTest.moc"
+#include "tests/support/TempDir.h"

@@ -8,7 +8,10 @@
 #include "db/access/odbc_connection_string.h"
 #include "db/access/SqliteConnection.h"
 #include "db/access/open_database.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
+#include "tests/db/MariaDbDatabase.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

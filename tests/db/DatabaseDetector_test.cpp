@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/db/ServerFixtures.h"
-#include "tests/support/TestEnv.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/support/loopback_port.h"
+#include "tests/support/test_env.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ScopedWorkingDir.h"
 
 namespace {
 

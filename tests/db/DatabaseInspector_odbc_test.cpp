@@ -5,8 +5,11 @@
 #include "db/DatabaseInspector.h"
 #include "db/access/SqliteConnection.h"
 #include "db/access/open_database.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
+#include "tests/db/MariaDbDatabase.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "db/DatabaseInspector.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
+#include "tests/db/MariaDbDatabase.h"
+#include "tests/support/loopback_port.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {

@@ -5,9 +5,11 @@
 #include "db/DatabaseDetector.h"
 #include "db/DatabaseInspector.h"
 #include "db/access/SqliteConnection.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
 #include "tests/support/RecordingMessages.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ScopedWorkingDir.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "db/DatabaseInspector.h"
 #include "tests/support/RecordingMessages.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
 #include "tests/support/loopback_port.h"
 
 namespace {

@@ -14,9 +14,12 @@
 #include "db/identifiers.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
+#include "tests/db/MariaDbDatabase.h"
 #include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -13,12 +13,15 @@
 #include "db/row_import.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
+#include "tests/db/MariaDbDatabase.h"
 #include "tests/db/WatchedConnection.h"
 #include "tests/support/CuttingProxy.h"
 #include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ThrowawayServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

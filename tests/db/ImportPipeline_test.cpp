@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db/access/postgres_pipeline.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

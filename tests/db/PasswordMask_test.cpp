@@ -7,7 +7,9 @@
 
 #include "db/DatabaseInspector.h"
 #include "db/TextToDatabase.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
+#include "tests/db/PgSchema.h"
+#include "tests/db/MariaDbDatabase.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {

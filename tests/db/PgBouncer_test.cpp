@@ -12,7 +12,7 @@
 #include "db/DatabaseInspector.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
-#include "tests/db/ServerFixtures.h"
+#include "tests/db/server_fixtures.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {

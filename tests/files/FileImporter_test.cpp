@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "tests/support/RecordingMessages.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/utf16_samples.h"
 
 namespace {

@@ -12,7 +12,8 @@
 
 #include "files/FileImporter.h"
 #include "tests/support/RecordingMessages.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/ZipWriter.h"
 
 namespace {

@@ -4,7 +4,8 @@
 // Owns the folder and the server process; the destructor stops a running server by its PID.
 #include <string>
 
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
+#include "tests/support/TempDir.h"
 
 class ThrowawayServer {
  public:

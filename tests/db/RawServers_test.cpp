@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
 
 TEST(TestServers, PostgresRoundTrip) {
   const ServerAddress s = postgres_server();

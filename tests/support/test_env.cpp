@@ -1,8 +1,7 @@
-#include "tests/support/TestEnv.h"
+#include "tests/support/test_env.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 std::string required_env(const char* name) {
@@ -42,34 +41,6 @@ ServerAddress pgbouncer(PoolMode mode) {
   address.port = required_env(mode == PoolMode::kTransaction ? "MMB_TEST_PGBOUNCER_PORT"
                                                              : "MMB_TEST_PGBOUNCER_SESSION_PORT");
   return address;
-}
-
-TempDir::TempDir() {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() / ("mmb-test-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("TempDir: no free name");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-ScopedWorkingDir::ScopedWorkingDir(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(dir);
-}
-
-ScopedWorkingDir::~ScopedWorkingDir() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {

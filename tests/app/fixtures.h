@@ -1,0 +1,17 @@
+#pragma once
+// Tiny fixtures of the window tests: an SQLite file made and read with plain SQL, and a drop-down's texts.
+// Stateless. Lower-case name: free functions, no class to name the file after.
+#include <QComboBox>
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Runs SQL statements on an SQLite file, creating it when missing; throws on failure.
+void sqlite_exec(const std::filesystem::path& db, const std::string& sql);
+// Rows of a query as texts, "NULL" for a null value.
+std::vector<std::vector<std::string>> sqlite_rows(const std::filesystem::path& db, const std::string& sql);
+
+// The texts of a combo's list.
+QStringList combo_items(const QComboBox* combo);
