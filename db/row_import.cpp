@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CancelHold.h"
 #include "common/text.h"
 #include "db/identifiers.h"
 #include "db/access/Connection.h"

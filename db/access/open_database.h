@@ -1,5 +1,6 @@
 #pragma once
 // The address rule: turns a connection text of a database kind into an open connection.
+// Lower-case name: free functions, no class to name the file after.
 #include <memory>
 #include <optional>
 #include <string>
