@@ -148,15 +148,24 @@ bool ActionProgress::belongs_to_dialog(QObject* object) const {
   return false;
 }
 
+// Keeps a filtered event from acting anyway: a close event left accepted still closes its widget, and a
+// shortcut override left ignored still fires the shortcut (the progress window's own Escape shortcut).
+bool ActionProgress::swallow(QEvent* event) {
+  if (event->type() == QEvent::Close) event->ignore();
+  if (event->type() == QEvent::ShortcutOverride) event->accept();
+  return true;
+}
+
 bool ActionProgress::eventFilter(QObject* watched, QEvent* event) {
   // The progress window, boxes and file dialogs are windows of their own and keep their input.
   const bool input = InputDrain::is_user_input(event) || event->type() == QEvent::Close;
-  if (input && belongs_to_window(watched)) return true;
+  if (input && belongs_to_window(watched)) return swallow(event);
   // While the cancel is held, Escape and closing the progress window would cancel it as its button does.
   if (cancel_held() && belongs_to_dialog(watched)) {
-    if (event->type() == QEvent::Close) return true;
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
-      return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (event->type() == QEvent::Close) return swallow(event);
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      return swallow(event);
   }
   return false;
 }

@@ -55,6 +55,7 @@ class ActionProgress : public QObject, public Progress {
   void show_dialog();
   void update_dialog();
   bool belongs_to_window(QObject* object) const;
+  static bool swallow(QEvent* event);
   bool belongs_to_dialog(QObject* object) const;
 
   QWidget* window_;

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "AppHarness.h"
+#include "app/ActionProgress.h"
+#include "common/CancelHold.h"
 #include "fixtures.h"
 #include "app_tests.h"
 #include "db/access/open_database.h"
@@ -146,6 +148,43 @@ class ProgressTest : public QObject {
     QVERIFY(!watcher.seen);
     QVERIFY(!app.window().findChild<QProgressDialog*>());
     QCOMPARE(app.window().file_data->size(), size_t{1000});
+  }
+
+  // A step that holds the cancel (an import's COMMIT once sent): the button is disabled, and neither a click,
+  // Escape nor closing the progress window cancels; once the hold ends, Cancel works again.
+  void a_held_cancel_is_not_taken_by_button_escape_or_close() {
+    QWidget window;
+    window.show();
+    ActionProgress progress(&window, std::chrono::milliseconds(0));
+    progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
+    const auto pump = [&progress] {
+      QTest::qWait(2 * ActionProgress::kPumpEvery.count());
+      progress.wait_slice();
+    };
+    pump();
+    QProgressDialog* dialog = progress.dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* button = dialog->findChild<QPushButton*>();
+    QVERIFY(button);
+    {
+      const CancelHold hold(progress);
+      pump();
+      QVERIFY(!button->isEnabled());
+      QTest::mouseClick(button, Qt::LeftButton);
+      QVERIFY2(dialog->isVisible(), "click");
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      QVERIFY2(dialog->isVisible(), "escape");
+      QVERIFY(!dialog->close());
+      QVERIFY2(dialog->isVisible(), "close");
+      pump();
+      QVERIFY(!progress.cancelled());
+      QVERIFY(dialog->isVisible());
+    }
+    pump();
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(progress.cancelled());
+    QVERIFY_THROWS_EXCEPTION(OperationCancelled, progress.wait_slice());
   }
 
   // Everything the window showed of the file read before stays: label, tooltip, path, headers, rows, view.
