@@ -70,7 +70,10 @@ void ActionProgress::pump_when_due() {
 void ActionProgress::pump() {
   if (!paused_) {
     if (!dialog_ && since_start_.elapsed() >= show_after_.count()) show_dialog();
-    if (dialog_) update_dialog();
+    if (dialog_) {
+      if (auto* cancel = dialog_->findChild<QPushButton*>()) cancel->setEnabled(!cancel_held());
+      if (since_redraw_.elapsed() >= kRedrawEvery.count()) update_dialog();
+    }
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   since_pump_.restart();
@@ -108,6 +111,7 @@ QString ActionProgress::numbers_text() const {
 }
 
 void ActionProgress::update_dialog() {
+  since_redraw_.start();
   if (auto* cancel = dialog_->findChild<QPushButton*>()) cancel->setEnabled(!cancel_held());
   const QString numbers = numbers_text();
   dialog_->setLabelText(numbers.isEmpty() ? phase_ : phase_ + QLatin1Char('\n') + numbers);

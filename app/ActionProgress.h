@@ -22,6 +22,8 @@ class ActionProgress : public QObject, public Progress {
   static constexpr std::chrono::milliseconds kShowAfter{500};
   // How often the long loops hand control to the event loop.
   static constexpr std::chrono::milliseconds kPumpEvery{25};
+  // How often the progress window's text and bar are drawn anew: each time costs a layout and a paint.
+  static constexpr std::chrono::milliseconds kRedrawEvery{100};
 
   // `window` is the main window, whose input is dropped until the action ends.
   ActionProgress(QWidget* window, std::chrono::milliseconds show_after = kShowAfter);
@@ -62,6 +64,7 @@ class ActionProgress : public QObject, public Progress {
   std::chrono::milliseconds show_after_;
   QElapsedTimer since_start_;
   QElapsedTimer since_pump_;
+  QElapsedTimer since_redraw_;
   QPointer<QProgressDialog> dialog_;
   bool cancelled_ = false;
   bool paused_ = false;
