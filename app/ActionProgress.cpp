@@ -71,6 +71,7 @@ void ActionProgress::pump() {
   if (!paused_) {
     if (!dialog_ && since_start_.elapsed() >= show_after_.count()) show_dialog();
     if (dialog_) {
+      // The button follows a CancelHold at once; the text and bar are redrawn at their own pace.
       if (auto* cancel = dialog_->findChild<QPushButton*>()) cancel->setEnabled(!cancel_held());
       if (since_redraw_.elapsed() >= kRedrawEvery.count()) update_dialog();
     }
@@ -112,7 +113,6 @@ QString ActionProgress::numbers_text() const {
 
 void ActionProgress::update_dialog() {
   since_redraw_.start();
-  if (auto* cancel = dialog_->findChild<QPushButton*>()) cancel->setEnabled(!cancel_held());
   const QString numbers = numbers_text();
   dialog_->setLabelText(numbers.isEmpty() ? phase_ : phase_ + QLatin1Char('\n') + numbers);
   if (unit_ == ProgressUnit::kNone || total_ == 0) {

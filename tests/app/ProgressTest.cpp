@@ -114,6 +114,22 @@ struct DelayedPress {
   QObject context;
 };
 
+// The rows of a test run once against PostgreSQL and once against MariaDB.
+void add_server_rows() {
+  QTest::addColumn<bool>("postgres");
+  QTest::newRow("PostgreSQL") << true;
+  QTest::newRow("MariaDB") << false;
+}
+
+// Connects to `text`, picks its table "clientes" and reads a file of 300,000 rows into it; true when none of
+// this showed a box.
+bool ready_long_import(AppHarness& app, const std::string& text) {
+  app.connect_to(text);
+  app.pick_table("clientes");
+  app.choose_file("longo.csv", long_csv(300'000));
+  return app.dialogs().boxes.empty();
+}
+
 }  // namespace
 
 class ProgressTest : public QObject {
@@ -218,9 +234,7 @@ class ProgressTest : public QObject {
   }
 
   void cancelling_an_import_rolls_it_back_and_says_so_data() {
-    QTest::addColumn<bool>("postgres");
-    QTest::newRow("PostgreSQL") << true;
-    QTest::newRow("MariaDB") << false;
+    add_server_rows();
   }
 
   // The progress window shows the rows done of the total; Cancel rolls back and closes, the box says that
@@ -244,10 +258,7 @@ class ProgressTest : public QObject {
     }
     AppHarness app;
     auto& w = app.window();
-    app.connect_to(text);
-    app.pick_table("clientes");
-    app.choose_file("longo.csv", long_csv(300'000));
-    QCOMPARE(app.dialogs().boxes, std::vector<RecordedBox>{});
+    QVERIFY(ready_long_import(app, text));
 
     {
       ProgressWatcher watcher(w, true);
@@ -269,9 +280,7 @@ class ProgressTest : public QObject {
   }
 
   void cancelling_an_import_while_the_server_is_frozen_data() {
-    QTest::addColumn<bool>("postgres");
-    QTest::newRow("PostgreSQL") << true;
-    QTest::newRow("MariaDB") << false;
+    add_server_rows();
   }
 
   // A server of the test's own stops answering (SIGSTOP) once the progress window shows; Cancel still
@@ -284,10 +293,7 @@ class ProgressTest : public QObject {
     open_database(kind, server.connection_text())->execute("CREATE TABLE clientes (nome TEXT)");
     AppHarness app;
     auto& w = app.window();
-    app.connect_to(server.connection_text());
-    app.pick_table("clientes");
-    app.choose_file("longo.csv", long_csv(300'000));
-    QCOMPARE(app.dialogs().boxes, std::vector<RecordedBox>{});
+    QVERIFY(ready_long_import(app, server.connection_text()));
 
     DelayedPress press(w, [&] { server.freeze(); });
     QTest::mouseClick(w.import_button, Qt::LeftButton);
