@@ -72,7 +72,7 @@ void ActionProgress::pump() {
     if (!dialog_ && since_start_.elapsed() >= show_after_.count()) show_dialog();
     if (dialog_) {
       // The button follows a CancelHold at once; the text and bar are redrawn at their own pace.
-      if (auto* cancel = dialog_->findChild<QPushButton*>()) cancel->setEnabled(!cancel_held());
+      if (cancel_button_) cancel_button_->setEnabled(!cancel_held());
       if (since_redraw_.elapsed() >= kRedrawEvery.count()) update_dialog();
     }
   }
@@ -92,6 +92,7 @@ void ActionProgress::show_dialog() {
     if (!cancel_held()) cancelled_ = true;
   });
   dialog_ = dialog;
+  cancel_button_ = dialog->findChild<QPushButton*>();
   update_dialog();
   dialog->show();
   // Busy, but the Cancel button answers.
@@ -139,16 +140,11 @@ void ActionProgress::resume() {
   since_start_.restart();
 }
 
-bool ActionProgress::belongs_to_window(QObject* object) const {
-  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == window_;
-  if (auto* handle = qobject_cast<QWindow*>(object)) return handle == window_->windowHandle();
-  return false;
-}
-
-bool ActionProgress::belongs_to_dialog(QObject* object) const {
-  if (!dialog_) return false;
-  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == dialog_.data();
-  if (auto* handle = qobject_cast<QWindow*>(object)) return handle == dialog_->windowHandle();
+// True when `object` is the top-level window `top`, one of its widgets or its platform window.
+bool ActionProgress::belongs_to(QObject* object, const QWidget* top) {
+  if (!top) return false;
+  if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window() == top;
+  if (auto* handle = qobject_cast<QWindow*>(object)) return handle == top->windowHandle();
   return false;
 }
 
@@ -163,9 +159,9 @@ bool ActionProgress::swallow(QEvent* event) {
 bool ActionProgress::eventFilter(QObject* watched, QEvent* event) {
   // The progress window, boxes and file dialogs are windows of their own and keep their input.
   const bool input = InputDrain::is_user_input(event) || event->type() == QEvent::Close;
-  if (input && belongs_to_window(watched)) return swallow(event);
+  if (input && belongs_to(watched, window_)) return swallow(event);
   // While the cancel is held, Escape and closing the progress window would cancel it as its button does.
-  if (cancel_held() && belongs_to_dialog(watched)) {
+  if (cancel_held() && belongs_to(watched, dialog_.data())) {
     if (event->type() == QEvent::Close) return swallow(event);
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QWidget>
 
 #include <chrono>
@@ -56,9 +57,8 @@ class ActionProgress : public QObject, public Progress {
   void pump();
   void show_dialog();
   void update_dialog();
-  bool belongs_to_window(QObject* object) const;
+  static bool belongs_to(QObject* object, const QWidget* top);
   static bool swallow(QEvent* event);
-  bool belongs_to_dialog(QObject* object) const;
 
   QWidget* window_;
   std::chrono::milliseconds show_after_;
@@ -66,6 +66,7 @@ class ActionProgress : public QObject, public Progress {
   QElapsedTimer since_pump_;
   QElapsedTimer since_redraw_;
   QPointer<QProgressDialog> dialog_;
+  QPointer<QPushButton> cancel_button_;
   bool cancelled_ = false;
   bool paused_ = false;
 

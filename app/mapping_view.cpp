@@ -100,10 +100,10 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     // Screen readers on Linux name a drop-down by its label relation, elsewhere by the accessible name.
     combo->setAccessibleName(QStringLiteral("Coluna no Arquivo para ") + QString::fromStdString(column.name));
     name->setBuddy(combo);
-    const auto index = proposer.proposal_index(column.name);
-    combo->setCurrentIndex(index ? static_cast<int>(*index) + 1 : 0);
+    const std::string choice = proposer.proposal(column.name);
+    combo->setCurrentIndex(static_cast<int>(choice_row(choice)));
     grid->addWidget(combo, row, 3, Qt::AlignLeft);
-    vars.bind(column.name, index ? option_text(*index, content.headers[*index]) : std::string(kIgnore), combo);
+    vars.bind(column.name, choice, combo);
   }
   options->setParent(view.get());
   return view;

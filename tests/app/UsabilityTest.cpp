@@ -153,18 +153,24 @@ class UsabilityTest : public QObject {
   void the_password_is_drawn_masked_without_the_focus_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("drawn");
-    QTest::newRow("server text") << "mmb:segredo@localhost:5432/loja" << "mmb:••••••@localhost:5432/loja";
-    QTest::newRow("one-letter password") << "mmb:x@localhost/loja" << "mmb:••••••@localhost/loja";
+    QTest::addColumn<QString>("drawn_after_typing");  // after "9" is typed at the end with the focus
+    QTest::newRow("server text") << "mmb:segredo@localhost:5432/loja" << "mmb:••••••@localhost:5432/loja"
+                                 << "mmb:••••••@localhost:5432/loja9";
+    QTest::newRow("one-letter password") << "mmb:x@localhost/loja" << "mmb:••••••@localhost/loja"
+                                         << "mmb:••••••@localhost/loja9";
     QTest::newRow("URL with password option") << "postgresql://localhost/loja?user=mmb&password=abc123"
+                                              << "postgresql://localhost/loja?user=mmb&password=••••••"
                                               << "postgresql://localhost/loja?user=mmb&password=••••••";
-    QTest::newRow("no password") << "mmb@localhost/loja" << "mmb@localhost/loja";
-    QTest::newRow("SQLite path") << "dados/a:b@c.db" << "dados/a:b@c.db";
-    QTest::newRow("default path") << "dados/sql.db" << "dados/sql.db";
+    QTest::newRow("no password") << "mmb@localhost/loja" << "mmb@localhost/loja" << "mmb@localhost/loja9";
+    // With the "9" the text no longer ends in ".db": it is a server text, whose password is masked.
+    QTest::newRow("SQLite path") << "dados/a:b@c.db" << "dados/a:b@c.db" << "dados/a:••••••@c.db9";
+    QTest::newRow("default path") << "dados/sql.db" << "dados/sql.db" << "dados/sql.db9";
   }
 
   void the_password_is_drawn_masked_without_the_focus() {
     QFETCH(QString, text);
     QFETCH(QString, drawn);
+    QFETCH(QString, drawn_after_typing);
     AppHarness app;
     auto& w = app.window();
     w.connection_entry->setText(text);
@@ -179,7 +185,7 @@ class UsabilityTest : public QObject {
     w.browse_button->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(!w.connection_entry->hasFocus());
     QCOMPARE(w.connection_var(), text + "9");
-    QCOMPARE(w.connection_entry->text(), ConnectionField::masked(text + "9"));
+    QCOMPARE(w.connection_entry->text(), drawn_after_typing);
   }
 
   // The field is unfocused and draws the mask; the server gets the password as typed.

@@ -62,6 +62,7 @@ struct ChoiceCase {
   const char* name;
   std::string choice;
   std::optional<size_t> index;
+  size_t row;  // the drop-down's row: "(Ignorar)" is row 0
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
@@ -71,15 +72,15 @@ class ChoiceIndex : public testing::TestWithParam<ChoiceCase> {};
 TEST_P(ChoiceIndex, ReadsTheNumberBeforeTheFirstColon) {
   const ChoiceCase& c = GetParam();
   EXPECT_EQ(choice_index(c.choice), c.index);
-  EXPECT_EQ(choice_row(c.choice), c.index ? *c.index + 1 : 0);
+  EXPECT_EQ(choice_row(c.choice), c.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ChoiceIndex,
-                         testing::Values(ChoiceCase{"plain", "0: Nome", 0}, ChoiceCase{"more_digits", "12: x", 12},
-                                         ChoiceCase{"empty_header", "3: ", 3},
-                                         ChoiceCase{"colon_in_the_header", "4: 10:30", 4},
-                                         ChoiceCase{"header_that_looks_like_an_option", "5: 7: x", 5},
-                                         ChoiceCase{"ignore", "(Ignorar)", std::nullopt}),
+                         testing::Values(ChoiceCase{"plain", "0: Nome", 0, 1}, ChoiceCase{"more_digits", "12: x", 12, 13},
+                                         ChoiceCase{"empty_header", "3: ", 3, 4},
+                                         ChoiceCase{"colon_in_the_header", "4: 10:30", 4, 5},
+                                         ChoiceCase{"header_that_looks_like_an_option", "5: 7: x", 5, 6},
+                                         ChoiceCase{"ignore", "(Ignorar)", std::nullopt, 0}),
                          [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST(FieldMappingFrom, SkipsIgnoreAndKeepsOrder) {
