@@ -15,23 +15,13 @@
 #include <string>
 
 #include "tests/support/ZipWriter.h"
+#include "tests/support/workbook_xml.h"
 #include "tools/output_folder.h"
 
 namespace {
 
 constexpr const char* kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipTypes + "/" + type + "\" Target=\"" + target +
-         "\"/>";
-}
-
-std::string relationships(const std::string& body) {
-  return std::string(kHead) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-         body + "</Relationships>";
-}
 
 // The parts every workbook here has: one sheet, and a shared-string part when asked.
 void add_frame(ZipWriter& archive, bool shared_strings) {

@@ -8,26 +8,11 @@
 
 #include "fuzz/read_checks.h"
 #include "fuzz/ScratchZip.h"
+#include "tests/support/workbook_xml.h"
 
 namespace fuzz {
 
 inline constexpr const char* kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline constexpr const char* kRelationshipTypes =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-inline std::string xml(std::string_view body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + std::string(body);
-}
-
-inline std::string relationship(std::string_view id, std::string_view type, std::string_view target) {
-  return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + kRelationshipTypes + "/" + std::string(type) +
-         "\" Target=\"" + std::string(target) + "\"/>";
-}
-
-inline std::string relationships(std::string_view body) {
-  return xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-             std::string(body) + "</Relationships>");
-}
 
 inline std::string package_relationships() {
   return relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"));

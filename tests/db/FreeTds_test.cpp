@@ -13,26 +13,11 @@
 
 #include "db/DatabaseInspector.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/Socket.h"
 #include "tests/support/test_env.h"
 #include "tests/support/loopback_port.h"
 
 namespace {
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() { reset(); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Listens on a free loopback port; first_byte() waits for one connection, stops listening (the driver would
 // otherwise try again and wait for an answer without end) and returns the first byte the connection sends,

@@ -19,6 +19,7 @@
 #include "tests/support/test_env.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipWriter.h"
+#include "tests/support/workbook_xml.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ using Parts = ZipParts;
 
 const std::optional<std::string> kNull;
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 struct Read {
   std::vector<std::string> headers;
@@ -53,22 +53,9 @@ Read read(const std::string& path) {
   return out;
 }
 
-std::string xml(const std::string& body) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + body;
-}
-
 std::string sheet(const std::string& rows) {
   return xml(std::string("<worksheet xmlns=\"") + kMain + "\"><dimension ref=\"A1\"/><sheetData>" + rows +
              "</sheetData></worksheet>");
-}
-
-std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipTypes + "/" + type + "\" Target=\"" + target + "\"/>";
-}
-
-std::string relationships(const std::string& body) {
-  return xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
-             "</Relationships>");
 }
 
 // A workbook of one sheet, with optional shared strings, styles and workbook properties.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/Socket.h"
 #include "tests/support/loopback_port.h"
 
 namespace {
@@ -20,22 +21,6 @@ constexpr int kPollMillis = 50;
 constexpr size_t kChunk = 64 * 1024;
 // Bytes waiting for one side before the relay stops reading from the other.
 constexpr size_t kMaxPending = 4 * 1024 * 1024;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() { reset(); }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 void make_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 

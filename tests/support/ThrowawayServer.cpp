@@ -69,11 +69,7 @@ void ThrowawayServer::shut_down() noexcept {
   if (!running_) return;
   try {
     if (frozen_) thaw();
-    const int pid = server_pid();
-    kill(pid, kind_ == Kind::kPostgres ? SIGINT : SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + kStopLimit;
-    while (!process_gone(pid) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop_process(server_pid(), kind_ == Kind::kPostgres ? SIGINT : SIGTERM, kStopLimit);
   } catch (...) {
   }
 }
