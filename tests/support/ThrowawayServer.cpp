@@ -140,8 +140,10 @@ int ThrowawayServer::server_pid() const {
 }
 
 void ThrowawayServer::freeze() {
-  signal_processes(process_and_children(server_pid()), SIGSTOP);
+  const std::vector<int> pids = process_and_children(server_pid());
+  signal_processes(pids, SIGSTOP);
   frozen_ = true;
+  for (const int pid : pids) wait_until_stopped(pid, std::chrono::seconds(10));
 }
 
 void ThrowawayServer::thaw() {

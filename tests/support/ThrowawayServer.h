@@ -25,7 +25,8 @@ class ThrowawayServer {
   void start();
   // Freezes the server with SIGSTOP, so that it takes connections and data but answers nothing: MariaDB's
   // one process, PostgreSQL's postmaster and every process it started (a session is one of those). thaw()
-  // lets them run on with SIGCONT; the destructor thaws a frozen server before stopping it.
+  // lets them run on with SIGCONT; the destructor thaws a frozen server before stopping it. freeze() returns once
+  // every thread of them is stopped, so no request sent after it is answered.
   void freeze();
   void thaw();
 

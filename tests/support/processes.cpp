@@ -58,3 +58,34 @@ void signal_processes(const std::vector<int>& pids, int signal) {
     if (kill(pid, signal) != 0 && pid == pids.front())
       throw std::runtime_error("kill " + std::to_string(pid) + " failed");
 }
+
+namespace {
+
+// The state letter of /proc/<pid>/task/<tid>/stat, or 0 when it cannot be read.
+char thread_state(const std::filesystem::path& stat_file) {
+  std::ifstream stat(stat_file);
+  std::string line;
+  if (!stat || !std::getline(stat, line)) return 0;
+  const size_t close_paren = line.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < line.size() ? line[close_paren + 2] : 0;
+}
+
+bool every_thread_stopped(int pid) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const char state = thread_state(task.path() / "stat");
+    if (state != 0 && state != 'T' && state != 't' && state != 'Z') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void wait_until_stopped(int pid, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!process_gone(pid) && !every_thread_stopped(pid)) {
+    if (std::chrono::steady_clock::now() > until)
+      throw std::runtime_error("process " + std::to_string(pid) + " did not stop");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}

@@ -22,3 +22,8 @@ std::vector<int> process_and_children(int pid);
 // Sends `signal` to every process of `pids`; throws std::runtime_error when the first cannot be signalled
 // (a child may have ended meanwhile).
 void signal_processes(const std::vector<int>& pids, int signal);
+
+// Returns once every thread of `pid` is stopped (state T), or `pid` is gone; a SIGSTOP is delivered to the
+// threads after kill() returns, and a server may answer one more request meanwhile. Throws
+// std::runtime_error when a thread still runs after `limit`.
+void wait_until_stopped(int pid, std::chrono::seconds limit);
