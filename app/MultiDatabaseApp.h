@@ -23,9 +23,9 @@
 #include "app/VerticalScrolledFrame.h"
 #include "common/Rows.h"
 #include "db/DatabaseInspector.h"
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
-#include "db/TableStructure.h"
+#include "db/access/TableStructure.h"
 
 inline constexpr const char* kWindowTitle = "Migração Multi-Banco - https://migracao-multibanco.example";
 

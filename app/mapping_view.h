@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/MappingVars.h"
-#include "db/TableStructure.h"
+#include "db/access/TableStructure.h"
 
 // What one view shows: the file's base name, the table, the database kind, the empty-values option at
 // build time, the two sides to pair, and whether to warn of a CSV file that looks separated by ";".

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/Progress.h"
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 
 class DatabaseDetector {
  public:

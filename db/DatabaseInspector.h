@@ -6,8 +6,8 @@
 
 #include "common/Messages.h"
 #include "common/Progress.h"
-#include "db/DatabaseKind.h"
-#include "db/TableStructure.h"
+#include "db/access/DatabaseKind.h"
+#include "db/access/TableStructure.h"
 
 class DatabaseInspector {
  public:

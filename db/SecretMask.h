@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 
 class SecretMask {
  public:

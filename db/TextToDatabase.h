@@ -8,7 +8,7 @@
 #include "common/Messages.h"
 #include "common/Progress.h"
 #include "common/Rows.h"
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
 
 class Connection;

@@ -7,7 +7,7 @@
 
 #include "common/CancelHold.h"
 #include "common/text.h"
-#include "db/identifiers.h"
+#include "db/access/identifiers.h"
 #include "db/access/Connection.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "common/Messages.h"
 #include "common/Progress.h"
 #include "common/Rows.h"
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
 #include "db/client_text.h"
 #include "db/SecretMask.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "db/TableStructure.h"
+#include "db/access/TableStructure.h"
 #include "db/access/DatabaseError.h"
 #include "db/access/InsertOutcomes.h"
 #include "db/access/InsertRows.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "db/TableStructure.h"
+#include "db/access/TableStructure.h"
 #include "db/access/OdbcServer.h"
 
 class OdbcCatalog {

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "common/text.h"
-#include "db/identifiers.h"
+#include "db/access/identifiers.h"
 #include "db/access/client_checks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // Lower-case name: free functions, no class to name the file after.
 #include <vector>
 
-#include "db/TableStructure.h"
+#include "db/access/TableStructure.h"
 #include "db/access/Connection.h"
 
 // Each row is (table name, column name or null for a table without columns, type text), grouped by table

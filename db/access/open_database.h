@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/Progress.h"
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 #include "db/access/Connection.h"
 
 // The kind a text names by its scheme, when it starts with one of ours: postgresql:// and postgres://

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/DatabaseInspector.h"
-#include "db/identifiers.h"
+#include "db/access/identifiers.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/server_fixtures.h"

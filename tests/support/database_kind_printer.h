@@ -4,6 +4,6 @@
 // Lower-case name: free functions, no class to name the file after.
 #include <ostream>
 
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 
 inline void PrintTo(DatabaseKind kind, std::ostream* out) { *out << display_name(kind); }

@@ -1,4 +1,4 @@
-#include "db/identifiers.h"
+#include "db/access/identifiers.h"
 
 namespace {
 

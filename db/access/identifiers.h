@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 
 // Double quotes for SQLite, PostgreSQL and Oracle, backticks for MySQL, square brackets for SQL Server;
 // the closing quote character inside the name is doubled.

@@ -1,4 +1,4 @@
-#include "db/DatabaseKind.h"
+#include "db/access/DatabaseKind.h"
 
 #include <stdexcept>
 
