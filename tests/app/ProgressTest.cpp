@@ -245,13 +245,14 @@ class ProgressTest : public QObject {
     std::optional<MariaDbDatabase> maria;
     std::string text;
     std::function<std::string()> count;
+    // A missing server fails this function alone; an exception would end every test class.
     if (postgres) {
-      pg.emplace();
+      QVERIFY_THROWS_NO_EXCEPTION(pg.emplace());
       pg->execute("CREATE TABLE clientes (nome TEXT)");
       text = "postgresql://" + pg->tail();
       count = [&] { return postgres_admin()->query("SELECT COUNT(*) FROM " + pg->name() + ".clientes").at(0).at(0).value_or(""); };
     } else {
-      maria.emplace();
+      QVERIFY_THROWS_NO_EXCEPTION(maria.emplace());
       maria->execute("CREATE TABLE clientes (nome TEXT)");
       text = "mysql://" + maria->tail();
       count = [&] { return mariadb_admin(maria->name())->query("SELECT COUNT(*) FROM clientes").at(0).at(0).value_or(""); };

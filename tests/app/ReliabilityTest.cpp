@@ -2,6 +2,8 @@
 // that a client repeats, and a data file whose path holds spaces, accents and quotes.
 #include <QTest>
 
+#include <optional>
+
 #include "AppHarness.h"
 #include "fixtures.h"
 #include "app_tests.h"
@@ -23,7 +25,10 @@ class ReliabilityTest : public QObject {
   // The relay between the window and the server cuts the connection when COMMIT goes by: the window shows
   // the import's box, the table keeps nothing, and the next press of "Importar Dados" imports the rows.
   void a_connection_cut_at_the_commit_shows_a_box_and_the_next_import_works() {
-    PgSchema schema;
+    // A missing server fails this function alone; an exception would end every test class.
+    std::optional<PgSchema> scratch;
+    QVERIFY_THROWS_NO_EXCEPTION(scratch.emplace());
+    PgSchema& schema = *scratch;
     schema.execute("CREATE TABLE clientes (nome TEXT, cidade TEXT)");
     ServerAddress relayed = postgres_server();
     CuttingProxy proxy(relayed.host, relayed.port, "COMMIT");

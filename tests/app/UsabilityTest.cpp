@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <optional>
+
 #include "AppHarness.h"
 #include "fixtures.h"
 #include "app_tests.h"
@@ -190,7 +192,10 @@ class UsabilityTest : public QObject {
 
   // The field is unfocused and draws the mask; the server gets the password as typed.
   void connecting_with_the_field_masked_uses_the_real_password() {
-    PgSchema schema;
+    // A missing server fails this function alone; an exception would end every test class.
+    std::optional<PgSchema> scratch;
+    QVERIFY_THROWS_NO_EXCEPTION(scratch.emplace());
+    PgSchema& schema = *scratch;
     schema.execute("CREATE TABLE clientes (nome TEXT)");
     AppHarness app;
     auto& w = app.window();
