@@ -20,6 +20,11 @@
 // operation's boundary. Code with a `catch (...)` rethrows it first.
 struct OperationCancelled {};
 
+// Thrown by wait_slice() while a CancelHold has lasted its patience and the user chose to stop waiting for
+// the held step (a COMMIT whose answer does not come). The step's outcome is then unknown to the client; the
+// step closes its connection and says so. Like OperationCancelled, no std::exception.
+struct WaitAbandoned {};
+
 // What the numbers of a phase count.
 enum class ProgressUnit {
   kNone,   // no count: a probe, a wait on a server (the window shows a busy bar)
@@ -29,6 +34,8 @@ enum class ProgressUnit {
 
 // Between two calls of advance() while waiting on a socket, wait at most this long (poll's time-out).
 inline constexpr std::chrono::milliseconds kProgressWaitSlice{20};
+// How long a held step (CancelHold) waits before the user may stop waiting for it.
+inline constexpr std::chrono::milliseconds kHoldPatience{15000};
 
 class Progress {
  public:
@@ -47,21 +54,45 @@ class Progress {
 
   // Called between the slices of a wait on a server, at least every kProgressWaitSlice: runs the event loop
   // as advance() does and leaves the phase's counts as they are. Throws OperationCancelled once the user has
-  // cancelled. The default only checks for a cancel.
-  virtual void wait_slice() { throw_if_cancelled(); }
+  // cancelled.
+  // Throws WaitAbandoned once the user stopped waiting for a held step (stop_waiting()). The default only
+  // checks for both.
+  virtual void wait_slice() {
+    throw_if_cancelled();
+    throw_if_wait_abandoned();
+  }
 
   // True once the user has cancelled; it stays true for the rest of the operation. For the places that
   // must not throw (destructors, cleanup) and for the window after an operation returned its neutral result.
   virtual bool cancelled() const = 0;
 
   // Throws OperationCancelled when cancelled() and no CancelHold is held, without running the event loop.
-  // advance() and wait_slice() throw only through it, so a held step is never cut short.
+  // advance() and wait_slice() throw only through it, so a held step is never cut short by a cancel.
   void throw_if_cancelled() const {
     if (holds_ == 0 && cancelled()) throw OperationCancelled{};
   }
 
-  // True while a CancelHold lives: the window's Cancel does nothing then.
+  // True while a CancelHold lives: the window's Cancel does nothing then, until may_stop_waiting().
   bool cancel_held() const { return holds_ > 0; }
+
+  // How long a held step runs before the user may stop waiting for it; kHoldPatience unless set.
+  std::chrono::milliseconds hold_patience() const { return hold_patience_; }
+  void set_hold_patience(std::chrono::milliseconds patience) { hold_patience_ = patience; }
+  // How long the outermost CancelHold has lived; zero when none lives.
+  std::chrono::milliseconds held_for() const;
+  // True once the outermost CancelHold has lived hold_patience(): the user may stop waiting.
+  bool may_stop_waiting() const { return holds_ > 0 && held_for() >= hold_patience_; }
+  // The user chose to stop waiting for the held step: the next throw_if_wait_abandoned() throws, once.
+  // Ignored unless may_stop_waiting().
+  void stop_waiting() {
+    if (may_stop_waiting()) stop_requested_ = true;
+  }
+  // Throws WaitAbandoned once after stop_waiting(); wait_slice() calls it after throw_if_cancelled().
+  void throw_if_wait_abandoned() {
+    if (!stop_requested_) return;
+    stop_requested_ = false;
+    throw WaitAbandoned{};
+  }
 
   // Shows nothing and never cancels: the default of every core operation that takes a Progress.
   static Progress& none();
@@ -69,4 +100,7 @@ class Progress {
  private:
   friend class CancelHold;
   int holds_ = 0;
+  std::chrono::steady_clock::time_point held_since_;
+  std::chrono::milliseconds hold_patience_ = kHoldPatience;
+  bool stop_requested_ = false;
 };

@@ -115,6 +115,9 @@ class ImportTally : public InsertOutcomes {
     progress_.advance(succeeded_ + failed_, failed_);
   }
 
+  size_t succeeded() const { return succeeded_; }
+  size_t failed() const { return failed_; }
+
   std::string summary(DatabaseKind kind) const {
     std::string out = "Importação concluída para " + std::string(display_name(kind)) +
                       "!\n\nLinhas importadas com sucesso: " + std::to_string(succeeded_);
@@ -137,23 +140,41 @@ class ImportTally : public InsertOutcomes {
   LineStore all_lines_;
 };
 
-// Ends the connection on a failure path: the open transaction is rolled back rather than left to the
-// close, and a failure of either changes nothing more for the user. A cancel during the rollback's wait
-// ends it: closing the connection undoes the transaction as well (after a cancel the clients close
-// without waiting).
-void close_without_commit(Connection& connection) {
-  try {
-    connection.rollback();
-  } catch (const std::exception&) {
-  } catch (const OperationCancelled&) {
-  }
+// Closes the connection whose commit succeeded or whose outcome is unknown; a failure changes nothing more.
+void close_quietly(Connection& connection) {
   try {
     connection.close();
   } catch (const std::exception&) {
   }
 }
 
+// Ends the connection on a failure path: the open transaction is rolled back rather than left to the
+// close, and a failure of either changes nothing more for the user. A cancel during the rollback's wait
+// ends it: closing the connection undoes the transaction as well (after a cancel the clients close
+// without waiting).
+
+void close_without_commit(Connection& connection) {
+  try {
+    connection.rollback();
+  } catch (const std::exception&) {
+  } catch (const OperationCancelled&) {
+  }
+  close_quietly(connection);
+}
+
 }  // namespace
+
+std::string unknown_outcome_text(DatabaseKind kind, const std::string& table_name, const std::string& reason,
+                                 size_t accepted, size_t failed) {
+  std::string out = "Não se sabe se a importação foi gravada: a confirmação (COMMIT) foi enviada ao " +
+                    std::string(display_name(kind)) + ", mas a resposta não chegou (" + reason +
+                    ").\nConfira a tabela " + table_name +
+                    " antes de importar de novo: se as linhas já estiverem lá, importar outra vez grava cada uma "
+                    "duas vezes.\n\nLinhas aceitas pelo banco antes da confirmação: " +
+                    std::to_string(accepted);
+  if (failed > 0) out += "\nLinhas com erro: " + std::to_string(failed);
+  return out;
+}
 
 void show_cancelled_import(Messages& messages) {
   messages.show_info("Resultado da Importação", kCancelledImportText, "");
@@ -177,9 +198,9 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
                  const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
                  const SecretMask& mask, Progress& progress) {
   bool committed = false;
+  ImportTally tally(mask, progress);
   try {
     if (!file_data) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
-    ImportTally tally(mask, progress);
     progress.begin_phase("Importando as linhas", ProgressUnit::kRows, file_data->size());
     connection.begin();
     const MappedValues values(*file_data, field_mapping, empty_as_none, !connection.stores_nul_in_text());
@@ -191,12 +212,23 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     progress.throw_if_cancelled();
     {
       const CancelHold hold(progress);
-      connection.commit();
+      try {
+        connection.commit();
+      } catch (const WaitAbandoned&) {
+        throw CommitOutcomeUnknown("a espera pela resposta à confirmação (COMMIT) foi interrompida");
+      }
       committed = true;
       connection.close();
     }
     messages.show_info("Resultado da Importação", tally.summary(kind), tally.take_details());
     return true;
+  } catch (const CommitOutcomeUnknown& e) {
+    close_quietly(connection);
+    messages.show_info("Resultado da Importação",
+                       unknown_outcome_text(kind, table_name, shown_client_text(mask, e.what()), tally.succeeded(),
+                                            tally.failed()),
+                       tally.take_details());
+    return false;
   } catch (const OperationCancelled&) {
     // Cancels come from the row loop or the phase before the commit (the commit holds the cancel), so
     // nothing was committed.
@@ -206,10 +238,7 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
   } catch (const std::exception& e) {
     messages.show_error("Erro ao importar dados: " + shown_client_text(mask, e.what()));
     if (committed) {
-      try {
-        connection.close();
-      } catch (const std::exception&) {
-      }
+      close_quietly(connection);
     } else {
       close_without_commit(connection);
     }

@@ -27,10 +27,18 @@ std::string build_insert_sql(const Connection& connection, DatabaseKind kind, co
 // returns false when anything outside a row fails; then nothing is committed unless the commit itself
 // succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
 // error lines pass through `mask`. Every row's outcome is reported to `progress`; a cancel rolls back,
-// closes, shows kCancelledImportText in "Resultado da Importação" and returns false.
+// closes, shows kCancelledImportText in "Resultado da Importação" and returns false. A COMMIT whose outcome
+// the client cannot learn (CommitOutcomeUnknown) shows unknown_outcome_text in "Resultado da Importação",
+// with the error lines in its details, and returns false.
 bool import_rows(Connection& connection, DatabaseKind kind, const std::string& table_name,
                  const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
                  const SecretMask& mask = SecretMask(), Progress& progress = Progress::none());
+
+// The box "Resultado da Importação" after a COMMIT whose outcome is unknown: `reason` is the client's, already
+// shown as client texts are; `accepted` and `failed` count the rows whose INSERT the server took and those
+// that failed.
+std::string unknown_outcome_text(DatabaseKind kind, const std::string& table_name, const std::string& reason,
+                                 size_t accepted, size_t failed);
 
 // Shows the box of a cancelled import.
 void show_cancelled_import(Messages& messages);

@@ -32,8 +32,10 @@ class Connection {
   virtual std::string parameter_marker(size_t index) const = 0;
 
   virtual void begin() = 0;
-  // Throws DatabaseError when the server did not commit, including a commit that the server answered
-  // with a rollback.
+  // Returns once the server committed. Throws DatabaseError when the server did not commit, including a
+  // commit that the server answered with a rollback, and CommitOutcomeUnknown when COMMIT was sent, its
+  // answer was lost (or the user stopped waiting for it, WaitAbandoned) and the server could not tell what
+  // it did; the connection is closed then. A client that can ask the server (PostgreSQL) does.
   virtual void commit() = 0;
   virtual void rollback() = 0;
   virtual void close() = 0;

@@ -1,6 +1,8 @@
 #include "db/access/MysqlConnection.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <cstring>
 
@@ -135,6 +137,16 @@ class MysqlPreparedStatement : public PreparedStatement {
   Statement statement_;
 };
 
+// Connector/C's own errors (the connection lost, a read timed out) and a server's end of the session tell
+// nothing of what the server did with a COMMIT it may have received; the server's other errors are its answer.
+bool answer_lost(unsigned error) {
+  return (error >= CR_MIN_ERROR && error <= CR_MAX_ERROR) || error == ER_CONNECTION_KILLED ||
+         error == ER_SERVER_SHUTDOWN;
+}
+
+// The MySQL server keeps no status of an ended transaction that another session could ask for.
+constexpr const char* kNoCommitStatus = "; o MySQL não guarda o resultado de uma transação para outra conexão consultar";
+
 unsigned seconds_option(const std::string& name, const std::string& value) {
   try {
     size_t used = 0;
@@ -228,7 +240,20 @@ std::unique_ptr<PreparedStatement> MysqlConnection::prepare(const std::string& s
 }
 
 void MysqlConnection::begin() { execute("START TRANSACTION"); }
-void MysqlConnection::commit() { execute("COMMIT"); }
+void MysqlConnection::commit() {
+  try {
+    execute("COMMIT");
+    return;
+  } catch (const DatabaseError& e) {
+    if (!answer_lost(mysql_errno(conn_))) throw;
+    close();
+    throw CommitOutcomeUnknown(std::string(e.what()) + kNoCommitStatus);
+  } catch (const WaitAbandoned&) {
+    close();
+    throw CommitOutcomeUnknown(std::string("a espera pela resposta do MySQL à confirmação (COMMIT) foi interrompida") +
+                               kNoCommitStatus);
+  }
+}
 void MysqlConnection::rollback() {
   if (progress_.cancelled())
     close();

@@ -32,6 +32,8 @@ class MysqlConnection : public RowByRowConnection {
   std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
   std::string parameter_marker(size_t) const override { return "?"; }
   void begin() override;
+  // A COMMIT whose answer is lost (Connector/C's own error, or the user stopped waiting) closes the
+  // connection and throws CommitOutcomeUnknown: no other session can learn what became of the transaction.
   void commit() override;
   // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
   // open transaction back as the session ends.

@@ -10,8 +10,11 @@
 #include "db/access/postgres_pipeline.h"
 #include "db/access/PostgresPreparedStatement.h"
 #include "db/access/pq_wait.h"
+#include "db/access/socket_wait.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kSettleRetryEvery{200};
 
 std::vector<TextRow> rows_of(const PGresult* result) {
   const int row_count = PQntuples(result), column_count = PQnfields(result);
@@ -60,7 +63,7 @@ class ConnectionKeywords {
 
 }  // namespace
 
-PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress) : progress_(progress) {
+PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress) : url_(url), progress_(progress) {
   const ConnectionKeywords keywords(url);
   // The database name is a name, never a second connection string.
   conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_).release();
@@ -96,10 +99,61 @@ std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string
 void PostgresConnection::begin() { execute("BEGIN"); }
 
 void PostgresConnection::commit() {
-  const PqResult result = pq_command_result(handle(), PQsendQuery(conn_, "COMMIT"), "PQsendQuery", progress_);
-  if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
-    throw DatabaseError(
-        "o PostgreSQL desfez a transação em vez de confirmá-la (um comando dentro dela falhou); nada foi gravado");
+  const std::optional<std::string> transaction = transaction_id();
+  std::string lost;
+  try {
+    const PqResult result = pq_command_result(handle(), PQsendQuery(conn_, "COMMIT"), "PQsendQuery", progress_);
+    if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
+      throw DatabaseError(
+          "o PostgreSQL desfez a transação em vez de confirmá-la (um comando dentro dela falhou); nada foi gravado");
+    return;
+  } catch (const DatabaseError& e) {
+    // A connection still good carried the server's own answer.
+    if (PQstatus(conn_) != CONNECTION_BAD) throw;
+    lost = e.what();
+  } catch (const WaitAbandoned&) {
+    lost = "a espera pela resposta do PostgreSQL à confirmação (COMMIT) foi interrompida";
+  }
+  close();
+  settle_lost_commit(transaction, lost);
+}
+
+std::optional<std::string> PostgresConnection::transaction_id() {
+  if (PQtransactionStatus(handle()) == PQTRANS_INERROR) return std::nullopt;
+  const std::vector<TextRow> rows = query("SELECT txid_current()");
+  if (rows.size() != 1 || rows[0].size() != 1 || !rows[0][0]) throw DatabaseError("txid_current() sem resposta");
+  return rows[0][0];
+}
+
+void PostgresConnection::settle_lost_commit(const std::optional<std::string>& transaction, const std::string& lost) {
+  // A transaction that had failed is never committed.
+  if (!transaction) throw DatabaseError(lost + "; a transação já tinha falhado: nada foi gravado");
+  const auto settle_until = std::chrono::steady_clock::now() + kCommitSettleTime;
+  std::string status;
+  try {
+    // Until the server has seen the old session end, the transaction stays in progress there.
+    while ((status = transaction_status(*transaction)) == "in progress" &&
+           std::chrono::steady_clock::now() < settle_until)
+      wait_idle(kSettleRetryEvery, progress_);
+  } catch (const DatabaseError& e) {
+    throw CommitOutcomeUnknown(lost + "; não foi possível perguntar ao PostgreSQL o que houve com a transação: " +
+                               e.what());
+  } catch (const WaitAbandoned&) {
+    throw CommitOutcomeUnknown(lost + "; a pergunta ao PostgreSQL sobre a transação foi interrompida");
+  }
+  if (status == "committed") return;
+  if (status == "aborted") throw DatabaseError(lost + "; o PostgreSQL informou que desfez a transação: nada foi gravado");
+  throw CommitOutcomeUnknown(lost + (status == "in progress"
+                                         ? "; o PostgreSQL informou que a transação ainda está em andamento"
+                                         : "; o PostgreSQL não sabe mais o que houve com a transação"));
+}
+
+std::string PostgresConnection::transaction_status(const std::string& transaction) {
+  PostgresConnection asking(url_, progress_);
+  const Value id{transaction};
+  const std::vector<TextRow> rows = asking.query("SELECT txid_status($1)", std::span<const Value>(&id, 1));
+  if (rows.size() != 1 || rows[0].size() != 1) throw DatabaseError("resposta inesperada de txid_status");
+  return rows[0][0].value_or("");
 }
 
 void PostgresConnection::rollback() {

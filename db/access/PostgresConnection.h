@@ -2,6 +2,7 @@
 // A Connection to a PostgreSQL server through libpq, with client_encoding UTF8, non-blocking: every wait on
 // the server tells the borrowed Progress (db/access/pq_wait.h). Owns its PGconn (opened at construction,
 // finished at close() or destruction); copy deleted.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,10 @@ typedef struct pg_conn PGconn;
 
 class PostgresConnection : public Connection {
  public:
+  // How long a transaction whose COMMIT lost its answer may stay "in progress" on the server (its session
+  // not yet ended there) before its outcome counts as unknown.
+  static constexpr std::chrono::milliseconds kCommitSettleTime{3000};
+
   // Connects to the URL's host, port, user, password and database; every ?name=value option is passed
   // to libpq as a connection keyword. Throws DatabaseError with libpq's message. `progress` outlives the
   // connection.
@@ -30,7 +35,11 @@ class PostgresConnection : public Connection {
     return marker;
   }
   void begin() override;
-  // Throws when the server answers COMMIT with ROLLBACK (the transaction had failed).
+  // Throws when the server answers COMMIT with ROLLBACK (the transaction had failed). When the answer to
+  // COMMIT is lost (the connection fails, or the user stops waiting: WaitAbandoned), the connection is
+  // closed and a new one asks txid_status of the transaction's id, read before COMMIT: committed returns,
+  // aborted throws DatabaseError, anything else (in progress after kCommitSettleTime, no answer, no
+  // connection) throws CommitOutcomeUnknown.
   void commit() override;
   // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
   // open transaction back as the session ends.
@@ -46,7 +55,15 @@ class PostgresConnection : public Connection {
 
  private:
   PGconn* handle() const;  // REQUIRES: not closed
+  // The open transaction's id (txid_current()), or nothing when the transaction has failed already.
+  std::optional<std::string> transaction_id();
+  // Asks a new connection what became of `transaction`, whose COMMIT lost its answer (`lost` says how);
+  // returns when it was committed, throws otherwise (commit()).
+  void settle_lost_commit(const std::optional<std::string>& transaction, const std::string& lost);
+  // txid_status of `transaction` on a new connection: "committed", "aborted", "in progress" or empty.
+  std::string transaction_status(const std::string& transaction);
 
+  DatabaseUrl url_;  // for the connection that asks after a lost COMMIT
   Progress& progress_;
   PGconn* conn_ = nullptr;
   size_t statements_prepared_ = 0;

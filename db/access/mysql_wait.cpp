@@ -22,5 +22,8 @@ int mysql_wait_once(MYSQL* conn, int status, Progress& progress) {
   } catch (const OperationCancelled&) {
     mariadb_cancel(conn);
     throw;
+  } catch (const WaitAbandoned&) {
+    mariadb_cancel(conn);
+    throw;
   }
 }

@@ -1,11 +1,14 @@
 // Faults in the middle of an import, on real servers: the server stopped after some rows, the connection
-// cut while the COMMIT is on its way, and values past the server's own limits. Each ends in a box or in
-// the row's own line, leaves nothing of a failed import in the table, closes the connection, and the next
-// import works. A server that is stopped is one of the test's own; the shared ones are only reached
+// cut while the COMMIT is on its way or its answer lost or held, and values past the server's own limits.
+// Each ends in a box or in the row's own line; a failed import leaves nothing in the table, closes the
+// connection, and the next import works; a COMMIT whose answer was lost shows what the server says it did,
+// or that its outcome is unknown, checked against the table. A server that is stopped is one of the test's own; the shared ones are only reached
 // through a relay that cuts its own connection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,43 +99,173 @@ TEST_P(ServerStopped, MidImportShowsTheBoxKeepsNothingAndTheNextImportWorks) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ServerStopped, ::testing::ValuesIn(kServerCases), case_name);
 
-// The relay closes both sides as soon as the client sends COMMIT, so the server never sees it and ends
-// the session with its transaction undone; the client learns it from the lost connection.
-TEST(ConnectionCut, WhileTheCommitIsSentShowsTheBoxKeepsNothingAndTheNextImportWorks) {
-  PgSchema schema;
-  MariaDbDatabase database;
-  schema.execute("CREATE TABLE t (a INTEGER)");
-  database.execute("CREATE TABLE t (a INTEGER)");
-  const ServerAddress pg = postgres_server(), my = mariadb_server();
-  CuttingProxy pg_proxy(pg.host, pg.port, "COMMIT"), my_proxy(my.host, my.port, "COMMIT");
-  ServerAddress pg_relayed = pg, my_relayed = my;
-  pg_relayed.port = pg_proxy.port();
-  my_relayed.port = my_proxy.port();
-  my_relayed.database = database.name();
-  struct Case {
-    DatabaseKind kind;
-    std::string text, direct;
-    const CuttingProxy& proxy;
-  } cases[] = {
-      {DatabaseKind::kPostgres,
-       "postgresql://" + pg_relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name(),
-       "postgresql://" + schema.tail(), pg_proxy},
-      {DatabaseKind::kMysql, "mysql://" + my_relayed.url_tail() + "?read_timeout=30&write_timeout=30",
-       "mysql://" + database.tail(), my_proxy},
-  };
-  const Rows rows = numbered_rows(1500);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(display_name(c.kind));
-    RecordingMessages messages;
-    WatchedConnection connection(open_database(c.kind, c.text));
-    EXPECT_FALSE(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages));
-    EXPECT_TRUE(c.proxy.cut());
-    expect_import_box(messages.boxes);
-    EXPECT_GE(connection.closes, 1);
-    EXPECT_EQ(row_count(c.kind, c.direct, "t"), 0u);
-    expect_next_import_works(c.text, c.kind, "t", rows);
+// The box of a COMMIT whose outcome the client could not learn, after `accepted` rows went in.
+void expect_unknown_outcome_box(const std::vector<RecordedBox>& boxes, DatabaseKind kind, size_t accepted) {
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Resultado da Importação");
+  const std::string head = "Não se sabe se a importação foi gravada: a confirmação (COMMIT) foi enviada ao " +
+                           std::string(display_name(kind)) + ", mas a resposta não chegou (";
+  EXPECT_EQ(boxes[0].text.rfind(head, 0), 0u) << boxes[0].text;
+  const std::string tail = ").\nConfira a tabela t antes de importar de novo: se as linhas já estiverem lá, "
+                           "importar outra vez grava cada uma duas vezes.\n\nLinhas aceitas pelo banco antes da "
+                           "confirmação: " + std::to_string(accepted);
+  ASSERT_GE(boxes[0].text.size(), head.size() + tail.size());
+  EXPECT_EQ(boxes[0].text.substr(boxes[0].text.size() - tail.size()), tail) << boxes[0].text;
+}
+
+void expect_summary_box(const std::vector<RecordedBox>& boxes, DatabaseKind kind, size_t imported) {
+  EXPECT_EQ(boxes, (std::vector<RecordedBox>{{"Resultado da Importação",
+                                              "Importação concluída para " + std::string(display_name(kind)) +
+                                                  "!\n\nLinhas importadas com sucesso: " + std::to_string(imported)}}));
+}
+
+// What the box said after a COMMIT whose answer did not come back.
+enum class Told { kSummary, kFailure, kUnknown };
+
+// A table t (a INTEGER) on the shared PostgreSQL and MariaDB, and the texts that reach it through a relay
+// that acts on the first COMMIT as `cut` says, and directly.
+class RelayedServers {
+ public:
+  RelayedServers(CuttingProxy::Cut cut, const std::string& mysql_options = "")
+      : pg_(postgres_server()),
+        my_(mariadb_server()),
+        pg_proxy_(pg_.host, pg_.port, "COMMIT", cut),
+        my_proxy_(my_.host, my_.port, "COMMIT", cut) {
+    schema_.execute("CREATE TABLE t (a INTEGER)");
+    database_.execute("CREATE TABLE t (a INTEGER)");
+    ServerAddress pg_relayed = pg_, my_relayed = my_;
+    pg_relayed.port = pg_proxy_.port();
+    my_relayed.port = my_proxy_.port();
+    my_relayed.database = database_.name();
+    pg_text_ = "postgresql://" + pg_relayed.url_tail() + "?options=-c%20search_path%3D" + schema_.name();
+    my_text_ = "mysql://" + my_relayed.url_tail() + mysql_options;
+  }
+  const std::string& relayed(DatabaseKind kind) const { return kind == DatabaseKind::kPostgres ? pg_text_ : my_text_; }
+  std::string direct(DatabaseKind kind) const {
+    return kind == DatabaseKind::kPostgres ? "postgresql://" + schema_.tail() : "mysql://" + database_.tail();
+  }
+  const CuttingProxy& proxy(DatabaseKind kind) const { return kind == DatabaseKind::kPostgres ? pg_proxy_ : my_proxy_; }
+
+ private:
+  PgSchema schema_;
+  MariaDbDatabase database_;
+  ServerAddress pg_, my_;
+  CuttingProxy pg_proxy_, my_proxy_;
+  std::string pg_text_, my_text_;
+};
+
+void expect_told(Told told, const std::vector<RecordedBox>& boxes, DatabaseKind kind, size_t rows) {
+  switch (told) {
+    case Told::kSummary: expect_summary_box(boxes, kind, rows); return;
+    case Told::kFailure: expect_import_box(boxes); return;
+    case Told::kUnknown: expect_unknown_outcome_box(boxes, kind, rows); return;
   }
 }
+
+struct LostAnswerCase {
+  const char* name;
+  DatabaseKind kind;
+  CuttingProxy::Cut cut;
+  Told told;        // what the box says
+  size_t in_table;  // what the table holds: the truth the box is checked against
+};
+
+// The answer to COMMIT is lost with the connection. PostgreSQL is asked on a new connection what became of
+// the transaction and tells the truth: committed when the server had the COMMIT, undone when it never saw
+// it. MariaDB keeps nothing another session could ask, so its box says the outcome is unknown either way.
+const LostAnswerCase kLostAnswerCases[] = {
+    {"PostgreSQLCommitted", DatabaseKind::kPostgres, CuttingProxy::Cut::kAnswer, Told::kSummary, 1500},
+    {"PostgreSQLNeverSeen", DatabaseKind::kPostgres, CuttingProxy::Cut::kBeforeServer, Told::kFailure, 0},
+    {"MariaDBCommitted", DatabaseKind::kMysql, CuttingProxy::Cut::kAnswer, Told::kUnknown, 1500},
+    {"MariaDBNeverSeen", DatabaseKind::kMysql, CuttingProxy::Cut::kBeforeServer, Told::kUnknown, 0},
+};
+
+class LostCommitAnswer : public ::testing::TestWithParam<LostAnswerCase> {};
+
+TEST_P(LostCommitAnswer, TheBoxTellsWhatTheTableHoldsOrThatItIsUnknown) {
+  const LostAnswerCase& c = GetParam();
+  const RelayedServers servers(c.cut, "?read_timeout=30&write_timeout=30");
+  const Rows rows = numbered_rows(1500);
+  RecordingMessages messages;
+  WatchedConnection connection(open_database(c.kind, servers.relayed(c.kind)));
+  EXPECT_EQ(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages), c.told == Told::kSummary);
+  EXPECT_TRUE(servers.proxy(c.kind).cut());
+  EXPECT_EQ(servers.proxy(c.kind).answer_kept_back(), c.cut == CuttingProxy::Cut::kAnswer);
+  expect_told(c.told, messages.boxes, c.kind, rows.size());
+  if (c.told == Told::kFailure)
+    EXPECT_NE(messages.boxes.at(0).text.find("o PostgreSQL informou que desfez a transação: nada foi gravado"),
+              std::string::npos)
+        << messages.boxes[0].text;
+  EXPECT_GE(connection.closes, 1);
+  EXPECT_EQ(row_count(c.kind, servers.direct(c.kind), "t"), c.in_table);
+  if (c.in_table == 0) expect_next_import_works(servers.relayed(c.kind), c.kind, "t", rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relayed, LostCommitAnswer, ::testing::ValuesIn(kLostAnswerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stops waiting for a held step once the user may (Progress::may_stop_waiting), as the window's "Parar de
+// esperar" does, and keeps when.
+class StoppingProgress : public Progress {
+ public:
+  explicit StoppingProgress(std::chrono::milliseconds patience) { set_hold_patience(patience); }
+  void begin_phase(std::string_view, ProgressUnit, uint64_t) override {}
+  void advance(uint64_t, uint64_t) override {}
+  void wait_slice() override {
+    if (cancel_held() && !stopped_at && may_stop_waiting()) {
+      stopped_at = std::chrono::steady_clock::now();
+      held_when_stopped = held_for();
+      stop_waiting();
+    }
+    Progress::wait_slice();
+  }
+  bool cancelled() const override { return false; }
+
+  std::optional<std::chrono::steady_clock::time_point> stopped_at;
+  std::chrono::milliseconds held_when_stopped{0};
+};
+
+struct HeldAnswerCase {
+  const char* name;
+  DatabaseKind kind;
+  Told told;
+};
+
+// The relay holds the answer to COMMIT and the client has no read time-out: the commit waits until the user
+// stops waiting after the patience. PostgreSQL is then asked and says the rows were committed; MariaDB's
+// outcome is unknown. Both tables hold every row.
+const HeldAnswerCase kHeldAnswerCases[] = {
+    {"PostgreSQL", DatabaseKind::kPostgres, Told::kSummary},
+    {"MariaDB", DatabaseKind::kMysql, Told::kUnknown},
+};
+
+class HeldCommitAnswer : public ::testing::TestWithParam<HeldAnswerCase> {};
+
+TEST_P(HeldCommitAnswer, StoppingTheWaitAfterThePatienceAsksTheServer) {
+  const HeldAnswerCase& c = GetParam();
+  constexpr auto kPatience = std::chrono::milliseconds(700);
+  const RelayedServers servers(CuttingProxy::Cut::kHoldAnswer);
+  const Rows rows = numbered_rows(1500);
+  StoppingProgress progress(kPatience);
+  RecordingMessages messages;
+  WatchedConnection connection(open_database(c.kind, servers.relayed(c.kind), progress));
+  EXPECT_EQ(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages, SecretMask(), progress),
+            c.told == Told::kSummary);
+  ASSERT_TRUE(progress.stopped_at) << "the commit never waited past its patience";
+  EXPECT_GE(progress.held_when_stopped, kPatience);
+  EXPECT_LT(std::chrono::steady_clock::now() - *progress.stopped_at,
+            PostgresConnection::kCommitSettleTime + std::chrono::seconds(2));
+  EXPECT_TRUE(servers.proxy(c.kind).answer_kept_back());
+  expect_told(c.told, messages.boxes, c.kind, rows.size());
+  if (c.told == Told::kUnknown)
+    EXPECT_NE(messages.boxes.at(0).text.find("a espera pela resposta do MySQL à confirmação (COMMIT) foi interrompida"),
+              std::string::npos)
+        << messages.boxes[0].text;
+  EXPECT_EQ(row_count(c.kind, servers.direct(c.kind), "t"), rows.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Relayed, HeldCommitAnswer, ::testing::ValuesIn(kHeldAnswerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A 10 MB text into VARCHAR(5) fails its own row with the server's message, which does not repeat the
 // value; the rows around it go in.

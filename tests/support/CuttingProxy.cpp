@@ -43,6 +43,7 @@ struct Pair {
   Socket client, server;
   std::string to_server, to_client;
   std::string seen_tail;  // the client's last bytes, so a sequence split across reads is still found
+  bool triggered = false;  // the client sent the sequence, which went on to the server
   bool open() const { return client.fd() >= 0 && server.fd() >= 0; }
   void close() {
     client.reset();
@@ -72,8 +73,9 @@ bool write_from(int fd, std::string& pending) {
 
 }  // namespace
 
-CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger)
-    : server_host_(server_host), server_port_(server_port), trigger_(std::move(trigger)) {
+CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger,
+                           Cut cut)
+    : server_host_(server_host), server_port_(server_port), trigger_(std::move(trigger)), how_(cut) {
   const ListeningSocket listening = listen_on_loopback("CuttingProxy");
   listener_ = listening.fd;
   port_ = listening.port;
@@ -125,13 +127,29 @@ void CuttingProxy::relay() {
           const std::string window = p.seen_tail + p.to_server.substr(before);
           if (window.find(trigger_) != std::string::npos) {
             cut_ = true;
-            p.close();
-            continue;
+            if (how_ == Cut::kBeforeServer) {
+              p.close();
+              continue;
+            }
+            p.triggered = true;
           }
           p.seen_tail = window.substr(window.size() > trigger_.size() ? window.size() - trigger_.size() : 0);
         }
       }
-      if (ok && (server_events & (POLLIN | POLLHUP | POLLERR))) ok = read_into(p.server.fd(), p.to_client);
+      if (ok && (server_events & (POLLIN | POLLHUP | POLLERR))) {
+        if (!p.triggered) {
+          ok = read_into(p.server.fd(), p.to_client);
+        } else {
+          // What the server says after the sequence never reaches the client.
+          std::string answer;
+          ok = read_into(p.server.fd(), answer);
+          if (!answer.empty()) answer_kept_back_ = true;
+          if (!answer.empty() && how_ == Cut::kAnswer) {
+            p.close();
+            continue;
+          }
+        }
+      }
       if (ok && (client_events & POLLOUT)) ok = write_from(p.client.fd(), p.to_client);
       if (ok && (server_events & POLLOUT)) ok = write_from(p.server.fd(), p.to_server);
       if (!ok) {

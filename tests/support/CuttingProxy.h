@@ -1,7 +1,9 @@
 #pragma once
-// A TCP relay on 127.0.0.1 between clients and one server that cuts a connection the first time its
-// client sends a chosen byte sequence (such as a COMMIT): both sockets are closed at once and the bytes
-// that held the sequence never reach the server. Later connections are relayed whole.
+// A TCP relay on 127.0.0.1 between clients and one server that acts on a connection the first time its
+// client sends a chosen byte sequence (such as a COMMIT), as its Cut says: closes both sockets before the
+// sequence reaches the server, passes the sequence and closes both sockets when the server answers (the
+// answer never reaches the client), or passes it and holds the answer for as long as the client waits.
+// Later connections are relayed whole.
 // Runs one thread of its own; owns the listening socket, every relayed socket and the thread, and the
 // destructor stops the thread (it waits at most 50 ms at a time) and closes them all.
 #include <atomic>
@@ -10,14 +12,23 @@
 
 class CuttingProxy {
  public:
-  CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger);
+  enum class Cut {
+    kBeforeServer,  // the server never sees the sequence
+    kAnswer,        // the server gets the sequence; its answer is dropped with the connection
+    kHoldAnswer,    // the server gets the sequence; its answer is never passed on, the connection stays
+  };
+
+  CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger,
+               Cut cut = Cut::kBeforeServer);
   ~CuttingProxy();
   CuttingProxy(const CuttingProxy&) = delete;
   CuttingProxy& operator=(const CuttingProxy&) = delete;
 
   const std::string& port() const { return port_; }
-  // True once a connection was cut.
+  // True once a client sent the sequence (and its connection was cut or its answer held).
   bool cut() const { return cut_; }
+  // True once a server answered the sequence and the answer was dropped or held.
+  bool answer_kept_back() const { return answer_kept_back_; }
   // Connections accepted so far.
   int accepted() const { return accepted_; }
 
@@ -25,8 +36,9 @@ class CuttingProxy {
   void relay();
 
   std::string server_host_, server_port_, trigger_, port_;
+  Cut how_;
   int listener_ = -1;
-  std::atomic<bool> stop_{false}, cut_{false};
+  std::atomic<bool> stop_{false}, cut_{false}, answer_kept_back_{false};
   std::atomic<int> accepted_{0};
   std::thread thread_;
 };
