@@ -28,8 +28,10 @@ QString count(uint64_t n) { return brazilian().toString(static_cast<qulonglong>(
 
 }  // namespace
 
-ActionProgress::ActionProgress(QWidget* window, std::chrono::milliseconds show_after)
+ActionProgress::ActionProgress(QWidget* window, std::chrono::milliseconds show_after,
+                               std::chrono::milliseconds hold_patience)
     : window_(window), show_after_(show_after) {
+  set_hold_patience(hold_patience);
   since_start_.start();
   since_pump_.start();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -61,6 +63,7 @@ void ActionProgress::advance(uint64_t done, uint64_t failed) {
 void ActionProgress::wait_slice() {
   pump_when_due();
   throw_if_cancelled();
+  throw_if_wait_abandoned();
 }
 
 void ActionProgress::pump_when_due() {
@@ -72,7 +75,7 @@ void ActionProgress::pump() {
     if (!dialog_ && since_start_.elapsed() >= show_after_.count()) show_dialog();
     if (dialog_) {
       // The button follows a CancelHold at once; the text and bar are redrawn at their own pace.
-      if (cancel_button_) cancel_button_->setEnabled(!cancel_held());
+      update_cancel_button();
       if (since_redraw_.elapsed() >= kRedrawEvery.count()) update_dialog();
     }
   }
@@ -89,17 +92,36 @@ void ActionProgress::show_dialog() {
   dialog->setMinimumDuration(0);
   dialog->setMinimumWidth(kDialogWidth);
   connect(dialog, &QProgressDialog::canceled, this, [this] {
-    if (!cancel_held()) cancelled_ = true;
+    if (!cancel_held()) {
+      cancelled_ = true;
+      return;
+    }
+    stop_waiting();
+    // The dialog hid itself at the press; the held step goes on (it settles what it stopped waiting for).
+    if (dialog_ && !paused_) dialog_->show();
   });
   dialog_ = dialog;
   cancel_button_ = dialog->findChild<QPushButton*>();
+  if (cancel_button_) cancel_text_ = cancel_button_->text();
   update_dialog();
   dialog->show();
   // Busy, but the Cancel button answers.
   QGuiApplication::changeOverrideCursor(Qt::BusyCursor);
 }
 
+// Enabled unless a held step is waiting within its patience; once the patience has passed it stops the wait.
+void ActionProgress::update_cancel_button() {
+  if (!cancel_button_) return;
+  const bool stop = may_stop_waiting();
+  cancel_button_->setEnabled(!cancel_held() || stop);
+  const QString text = stop ? QString::fromUtf8(kStopWaitingText) : cancel_text_;
+  if (cancel_button_->text() != text) cancel_button_->setText(text);
+}
+
 QString ActionProgress::numbers_text() const {
+  if (cancel_held() && held_for() >= kShowHeldAfter)
+    return QStringLiteral("Esperando a resposta do banco há ") + count(static_cast<uint64_t>(held_for().count() / 1000)) +
+           QStringLiteral(" s");
   switch (unit_) {
     case ProgressUnit::kBytes:
       return total_ > 0 ? megabytes(done_) + QStringLiteral(" de ") + megabytes(total_) : megabytes(done_);

@@ -1,7 +1,8 @@
 #pragma once
 // The window's Progress for one action: a busy cursor from start to end, the main window's input dropped,
 // and, once the action has run for show_after, a modal progress window with the phase, its numbers and a
-// Cancel button, disabled while the core holds the cancel (CancelHold). Made on the stack by the window
+// Cancel button, disabled while the core holds the cancel (CancelHold) until the hold has lasted its
+// patience; then the button reads kStopWaitingText and stops the wait. Made on the stack by the window
 // around one action; owns its progress window and its filter.
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,9 +26,15 @@ class ActionProgress : public QObject, public Progress {
   static constexpr std::chrono::milliseconds kPumpEvery{25};
   // How often the progress window's text and bar are drawn anew: each time costs a layout and a paint.
   static constexpr std::chrono::milliseconds kRedrawEvery{100};
+  // A held step shows for how long it has waited once it has waited this long.
+  static constexpr std::chrono::milliseconds kShowHeldAfter{1000};
+  // The Cancel button's text once a held step may be given up.
+  static constexpr const char* kStopWaitingText = "Parar de esperar";
 
   // `window` is the main window, whose input is dropped until the action ends.
-  ActionProgress(QWidget* window, std::chrono::milliseconds show_after = kShowAfter);
+  // `hold_patience`: how long a held step waits before the user may stop waiting (Progress::hold_patience).
+  ActionProgress(QWidget* window, std::chrono::milliseconds show_after = kShowAfter,
+                 std::chrono::milliseconds hold_patience = kHoldPatience);
   ~ActionProgress() override;
   ActionProgress(const ActionProgress&) = delete;
   ActionProgress& operator=(const ActionProgress&) = delete;
@@ -43,7 +50,8 @@ class ActionProgress : public QObject, public Progress {
   // The box closed: the busy cursor again; the progress window returns after another show_after of work.
   void resume();
 
-  // The line the progress window shows for the current phase, e.g. "12.000 de 1.000.000 linhas, 3 com erro".
+  // The line the progress window shows for the current phase, e.g. "12.000 de 1.000.000 linhas, 3 com erro",
+  // or, for a held step that has waited kShowHeldAfter, "Esperando a resposta do banco há 16 s".
   QString numbers_text() const;
   // The progress window while it is shown, or null.
   QProgressDialog* dialog() const { return dialog_.data(); }
@@ -57,6 +65,7 @@ class ActionProgress : public QObject, public Progress {
   void pump();
   void show_dialog();
   void update_dialog();
+  void update_cancel_button();
   static bool belongs_to(QObject* object, const QWidget* top);
   static bool swallow(QEvent* event);
 
@@ -67,6 +76,7 @@ class ActionProgress : public QObject, public Progress {
   QElapsedTimer since_redraw_;
   QPointer<QProgressDialog> dialog_;
   QPointer<QPushButton> cancel_button_;
+  QString cancel_text_;
   bool cancelled_ = false;
   bool paused_ = false;
 

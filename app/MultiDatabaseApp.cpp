@@ -266,7 +266,7 @@ Progress& MultiDatabaseApp::progress() { return progress_ ? static_cast<Progress
 
 void MultiDatabaseApp::run_action(const std::function<void()>& action) {
   {
-    ActionProgress progress(this);
+    ActionProgress progress(this, ActionProgress::kShowAfter, hold_patience_);
     progress_ = &progress;
     dialogs_.set_progress(&progress);
     try {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@ class MultiDatabaseApp : public QWidget {
 
   // The choices that are paired with a file column, in the table's column order.
   FieldMapping get_field_mapping() const;
+
+  // How long an import's COMMIT is waited for before its Cancel becomes "Parar de esperar" (kHoldPatience
+  // unless set; the tests shorten it).
+  void set_hold_patience(std::chrono::milliseconds patience) { hold_patience_ = patience; }
 
   // The values bound to widgets. The connection text is the one typed, also while the field draws it masked.
   QString connection_var() const { return connection_entry->connection_text(); }
@@ -108,6 +113,7 @@ class MultiDatabaseApp : public QWidget {
   // Every box and file dialog of the actions goes through here.
   PausingDialogs dialogs_;
   ActionProgress* progress_ = nullptr;
+  std::chrono::milliseconds hold_patience_ = kHoldPatience;
   QString file_label_text_;
   QString file_label_colour_;
   // A name kept as the drop-down's placeholder after its list changed.

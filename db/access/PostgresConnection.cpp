@@ -128,6 +128,7 @@ std::optional<std::string> PostgresConnection::transaction_id() {
 void PostgresConnection::settle_lost_commit(const std::optional<std::string>& transaction, const std::string& lost) {
   // A transaction that had failed is never committed.
   if (!transaction) throw DatabaseError(lost + "; a transação já tinha falhado: nada foi gravado");
+  progress_.begin_phase("Perguntando ao PostgreSQL se a transação foi confirmada", ProgressUnit::kNone, 0);
   const auto settle_until = std::chrono::steady_clock::now() + kCommitSettleTime;
   std::string status;
   try {

@@ -203,6 +203,51 @@ class ProgressTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(OperationCancelled, progress.wait_slice());
   }
 
+  // A held step that has lasted its patience may be given up: the button reads "Parar de esperar" and is
+  // enabled, the window says for how long the server has been waited for, a press stops the wait once
+  // (WaitAbandoned) without cancelling the action, and after the hold the button is Cancel again.
+  void a_held_cancel_gives_way_to_stop_waiting_after_its_patience() {
+    constexpr auto kPatience = std::chrono::milliseconds(1200);
+    QWidget window;
+    window.show();
+    ActionProgress progress(&window, std::chrono::milliseconds(0), kPatience);
+    progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
+    const auto pump = [&progress] {
+      QTest::qWait(2 * ActionProgress::kPumpEvery.count());
+      progress.wait_slice();
+    };
+    pump();
+    QProgressDialog* dialog = progress.dialog();
+    QVERIFY(dialog);
+    auto* button = dialog->findChild<QPushButton*>();
+    QVERIFY(button);
+    const QString cancel_text = button->text();
+    {
+      const CancelHold hold(progress);
+      pump();
+      QVERIFY(!button->isEnabled());
+      QTest::mouseClick(button, Qt::LeftButton);
+      pump();
+      while (!progress.may_stop_waiting()) pump();
+      QVERIFY(progress.held_for() >= kPatience);
+      pump();
+      QVERIFY(button->isEnabled());
+      QCOMPARE(button->text(), QStringLiteral("Parar de esperar"));
+      QTest::qWait(2 * ActionProgress::kRedrawEvery.count());
+      pump();
+      QVERIFY2(dialog->labelText().startsWith(QStringLiteral("Gravando as linhas no banco\nEsperando a resposta do banco há ")),
+               qPrintable(dialog->labelText()));
+      QTest::mouseClick(button, Qt::LeftButton);
+      QVERIFY_THROWS_EXCEPTION(WaitAbandoned, progress.wait_slice());
+      pump();  // once only
+      QVERIFY(!progress.cancelled());
+      QVERIFY(dialog->isVisible());
+    }
+    pump();
+    QCOMPARE(button->text(), cancel_text);
+    QVERIFY(button->isEnabled());
+  }
+
   // Everything the window showed of the file read before stays: label, tooltip, path, headers, rows, view.
   void cancelling_a_read_keeps_the_window_as_it_was() {
     AppHarness app;

@@ -1,6 +1,13 @@
-// The window under faults and hostile input: a connection cut as the import's COMMIT is sent, a password
+// The window under faults and hostile input: a connection cut as the import's COMMIT is sent, its answer held
+// until the user stops waiting, a password
 // that a client repeats, and a data file whose path holds spaces, accents and quotes.
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
 
 #include <optional>
 
@@ -55,6 +62,58 @@ class ReliabilityTest : public QObject {
     QCOMPARE(app.dialogs().boxes[1],
              (RecordedBox{kSummaryTitle, "Importação concluída para PostgreSQL!\n\nLinhas importadas com sucesso: 2"}));
     QCOMPARE(count(), std::string("2"));
+  }
+
+  // The relay passes the COMMIT to the server and holds its answer. The progress window's Cancel stays
+  // disabled for the window's patience, then reads "Parar de esperar"; a press closes the connection, the
+  // server is asked on a new one, and the box is the summary of the rows the table holds.
+  void a_held_commit_answer_gives_way_to_stop_waiting_and_the_box_tells_the_truth() {
+    constexpr auto kPatience = std::chrono::milliseconds(1500);
+    PgSchema schema;
+    schema.execute("CREATE TABLE clientes (nome TEXT, cidade TEXT)");
+    ServerAddress relayed = postgres_server();
+    CuttingProxy proxy(relayed.host, relayed.port, "COMMIT", CuttingProxy::Cut::kHoldAnswer);
+    relayed.port = proxy.port();
+    const std::string text = "postgresql://" + relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name();
+
+    AppHarness app;
+    app.window().set_hold_patience(kPatience);
+    app.connect_to(text);
+    app.pick_table("clientes");
+    app.choose_file("clientes.csv", "Nome,Cidade\nAna,Belém\nJoão,Natal\n");
+    bool disabled_while_held = false;
+    std::optional<std::chrono::steady_clock::time_point> held_since, pressed;
+    QString label;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!proxy.answer_kept_back() || pressed) return;
+      if (!held_since) held_since = std::chrono::steady_clock::now();
+      auto* dialog = app.window().findChild<QProgressDialog*>();
+      auto* button = dialog ? dialog->findChild<QPushButton*>() : nullptr;
+      if (!button || !dialog->isVisible()) return;
+      if (!button->isEnabled()) disabled_while_held = true;
+      if (button->isEnabled() && button->text() == QStringLiteral("Parar de esperar")) {
+        label = dialog->labelText();
+        pressed = std::chrono::steady_clock::now();
+        QTest::mouseClick(button, Qt::LeftButton);
+      }
+    });
+    poll.start();
+    QTest::mouseClick(app.window().import_button, Qt::LeftButton);
+    poll.stop();
+    QVERIFY(proxy.answer_kept_back());
+    QVERIFY2(pressed, "\"Parar de esperar\" never came");
+    QVERIFY(disabled_while_held);
+    // The hold began just before the answer was kept back.
+    QVERIFY(*pressed - *held_since >= kPatience - std::chrono::milliseconds(200));
+    QVERIFY2(label.startsWith(QStringLiteral("Gravando as linhas no banco\nEsperando a resposta do banco há ")),
+             qPrintable(label));
+    QCOMPARE(app.dialogs().boxes,
+             (std::vector<RecordedBox>{
+                 {kSummaryTitle, "Importação concluída para PostgreSQL!\n\nLinhas importadas com sucesso: 2"}}));
+    QCOMPARE(postgres_admin()->query("SELECT COUNT(*) FROM " + schema.name() + ".clientes").at(0).at(0),
+             std::optional<std::string>("2"));
   }
 
   // An unencoded '?' in the password makes the URL parser quote a piece of it; the reader's box shows the
