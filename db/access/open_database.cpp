@@ -1,7 +1,10 @@
 #include "db/access/open_database.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 
+#include "db/DatabaseDetector.h"
 #include "db/access/DatabaseUrl.h"
 #include "db/access/MysqlConnection.h"
 #include "db/access/OdbcConnection.h"
@@ -29,6 +32,32 @@ std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress
                       "://\" (use postgresql://, mysql://, mssql+odbc://, oracle+odbc:// ou sqlite:///)");
 }
 
+// A text shaped like a server address in its part before the first "/" or "?": a user and password before
+// "@" (user:password@host, the DSN form user:password@dsn), or host:port. As an SQLite path it would put the
+// password into a new file's name.
+bool shaped_like_server_address(std::string_view text) {
+  const std::string_view head = text.substr(0, text.find_first_of("/?"));
+  const size_t at = head.rfind('@');
+  if (at != std::string_view::npos && head.substr(0, at).find(':') != std::string_view::npos) return true;
+  const size_t colon = head.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string_view port = head.substr(colon + 1);
+  return !port.empty() && port.size() <= 5 &&
+         std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The SQLite file of a path; a path that is no file yet and has no SQLite suffix but a server address's
+// shape is refused, so that nothing is created: it is reached only when no server answered there.
+std::unique_ptr<Connection> open_sqlite_path(const std::string& path) {
+  std::error_code error;
+  if (!DatabaseDetector::names_sqlite_file(path) && shaped_like_server_address(path) &&
+      !std::filesystem::exists(std::filesystem::path(path), error))
+    throw DatabaseError(
+        "nenhum servidor respondeu nesse endereço (PostgreSQL e MySQL foram tentados); um texto com usuário e "
+        "senha antes de @, ou com host:porta, não é aberto como arquivo SQLite, e nenhum arquivo foi criado");
+  return std::make_unique<SqliteConnection>(path);
+}
+
 // A connection text that is the part of a URL after "scheme://", unless it already starts with a scheme.
 std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::string& text, Progress& progress) {
   if (starts_with_scheme(text)) return open_url(text, progress);
@@ -54,7 +83,7 @@ std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& 
   switch (kind) {
     case DatabaseKind::kSqlite:
       if (kind_of_scheme(connection_text) == DatabaseKind::kSqlite) return open_url(connection_text, progress);
-      return std::make_unique<SqliteConnection>(connection_text);
+      return open_sqlite_path(connection_text);
     case DatabaseKind::kPostgres: return open_url_tail("postgresql://", connection_text, progress);
     case DatabaseKind::kMysql: return open_url_tail("mysql://", connection_text, progress);
     case DatabaseKind::kSqlServer: return open_url_tail("mssql+odbc://", connection_text, progress);

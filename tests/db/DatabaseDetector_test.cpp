@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/db/server_fixtures.h"
-#include "tests/support/loopback_port.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/test_env.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ScopedWorkingDir.h"
@@ -84,7 +84,8 @@ TEST(Detection, ProbesFindPostgreSqlThenMySqlElseSQLite) {
   const ServerAddress my = mariadb_server();
   const std::string pg_text = pg.url_tail();
   const std::string my_text = my.url_tail();
-  const std::string closed = my.user + ":x@127.0.0.1:" + unused_loopback_port() + "/vendas.DB";
+  const RefusingPort refusing;
+  const std::string closed = my.user + ":x@127.0.0.1:" + refusing.port() + "/vendas.DB";
   ASSERT_EQ(display_name(DatabaseDetector::detect_database_type("ignored.db")), "SQLite");
 
   EXPECT_EQ(display_name(DatabaseDetector::detect_database_type(pg_text)), "PostgreSQL") << pg_text;

@@ -6,7 +6,7 @@
 #include "tests/db/server_fixtures.h"
 #include "tests/db/PgSchema.h"
 #include "tests/db/MariaDbDatabase.h"
-#include "tests/support/loopback_port.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {
@@ -120,7 +120,8 @@ TEST(ServerStructure, RefusedLoginShowsTheClientMessage) {
 }
 
 TEST(ServerStructure, ClosedPortShowsTheConnectionFailure) {
-  const std::string port = unused_loopback_port();
+  const RefusingPort refusing;
+  const std::string& port = refusing.port();
   RecordingMessages messages;
   DatabaseInspector inspector("postgresql://u:p@127.0.0.1:" + port + "/db", messages);
   EXPECT_TRUE(inspector.get_table_structure().empty());

@@ -7,6 +7,7 @@
 #include "db/access/SqliteConnection.h"
 #include "tests/db/server_fixtures.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/test_env.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ScopedWorkingDir.h"
@@ -77,6 +78,48 @@ TEST(SqliteStructure, BareWordThatNoProbeReachesBecomesANewFile) {
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "vendas"));
   EXPECT_EQ(display_name(DatabaseDetector::auto_detect_by_connection("vendas")), "SQLite");
   EXPECT_TRUE(messages.boxes.empty());
+}
+
+// A text with no kind's hint shaped like a server address (a user and password before "@", or host:port)
+// that no probe reaches is not opened as a file: the box says that no server answered there, and the working
+// folder stays empty, so no password becomes a file's name.
+TEST(SqliteStructure, AServerAddressThatNoProbeReachesCreatesNoFile) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  const RefusingPort refusing;
+  const std::string texts[] = {
+      "admin:S3cret@dbserver.invalid",
+      "usuario:senha@meu_dsn",
+      "admin:S3cret@127.0.0.1:" + refusing.port(),
+      "127.0.0.1:" + refusing.port(),
+      "admin:S3cret@127.0.0.1:" + refusing.port() + "/vendas",
+      "[::1]:" + refusing.port(),
+  };
+  for (const std::string& text : texts) {
+    RecordingMessages messages;
+    DatabaseInspector inspector(text, messages);
+    EXPECT_EQ(display_name(inspector.db_type), "SQLite") << text;
+    EXPECT_TRUE(inspector.get_table_structure().empty()) << text;
+    EXPECT_EQ(messages.boxes,
+              (std::vector<RecordedBox>{
+                  {"Erro", "Erro ao acessar o banco de dados: nenhum servidor respondeu nesse endereço (PostgreSQL e "
+                           "MySQL foram tentados); um texto com usuário e senha antes de @, ou com host:porta, não é "
+                           "aberto como arquivo SQLite, e nenhum arquivo foi criado"}}))
+        << text;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << text;
+  }
+}
+
+// Only those shapes: a user without a password, a colon without a port and an SQLite suffix are still paths.
+TEST(SqliteStructure, TextsNotShapedLikeAServerAddressStayFiles) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  for (const std::string text : {"copia@backup", "vendas:antigas", "ana:x@copia.db"}) {
+    RecordingMessages messages;
+    EXPECT_TRUE(DatabaseInspector(text, messages).get_table_structure().empty()) << text;
+    EXPECT_TRUE(messages.boxes.empty()) << text;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / text)) << text;
+  }
 }
 
 struct FailureCase {

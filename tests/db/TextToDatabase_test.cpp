@@ -17,7 +17,7 @@
 #include "tests/db/server_fixtures.h"
 #include "tests/db/PgSchema.h"
 #include "tests/db/MariaDbDatabase.h"
-#include "tests/support/loopback_port.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/test_env.h"
@@ -576,12 +576,13 @@ TEST(ImportOdbcPostgres, RowSavepointsKeepEveryGoodRow) {
 
 TEST(ImportConnection, AConnectionThatCannotBeOpenedShowsItsKindAndReason) {
   TempDir dir;
+  const RefusingPort refusing;
   struct Case {
     std::string text, prefix;
   } cases[] = {
       {(dir / "nao-existe" / "base.db").string(), "Erro ao conectar no banco SQLite: "},
-      {"postgres:x@127.0.0.1:" + unused_loopback_port() + "/mmb", "Erro ao conectar no banco PostgreSQL: "},
-      {"mysql://x:y@127.0.0.1:" + unused_loopback_port() + "/mmb", "Erro ao conectar no banco MySQL: "},
+      {"postgres:x@127.0.0.1:" + refusing.port() + "/mmb", "Erro ao conectar no banco PostgreSQL: "},
+      {"mysql://x:y@127.0.0.1:" + refusing.port() + "/mmb", "Erro ao conectar no banco MySQL: "},
       {"mssql_sem_dsn", "Erro ao conectar no banco SQL Server: "},
   };
   for (const Case& c : cases) {
