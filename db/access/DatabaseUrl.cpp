@@ -13,6 +13,12 @@ constexpr std::string_view kSchemeEnd = "://";
   throw DatabaseError("URL de banco de dados inválida: " + why);
 }
 
+// The clients read every part up to its first NUL byte: "mmb%00root" would log in as "mmb".
+void refuse_nul(std::string_view value, std::string_view part) {
+  if (value.find('\0') != std::string_view::npos)
+    throw_bad_url(std::string(part) + " contém %00, o caractere NUL, que o cliente cortaria ali");
+}
+
 bool is_scheme_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
@@ -148,7 +154,8 @@ DatabaseUrl DatabaseUrl::parse(std::string_view text) {
   if (question != std::string_view::npos) parse_options(rest.substr(question + 1), url);
   const std::string_view main = rest.substr(0, question);
 
-  const size_t at = main.rfind('@');
+  // An empty authority (sqlite:///path): all that follows is the path, "@" and ":" included.
+  const size_t at = main.starts_with('/') ? std::string_view::npos : main.rfind('@');
   const size_t authority_start = at == std::string_view::npos ? 0 : at + 1;
   const size_t slash = main.find('/', authority_start);
   if (at != std::string_view::npos) parse_user_info(main.substr(0, at), url);
@@ -156,6 +163,14 @@ DatabaseUrl DatabaseUrl::parse(std::string_view text) {
                                                                                     : slash - authority_start),
                       url);
   if (slash != std::string_view::npos) url.database = percent_decode(main.substr(slash + 1));
+  refuse_nul(url.user.value_or(""), "o usuário");
+  refuse_nul(url.password.value_or(""), "a senha");
+  refuse_nul(url.host, "o host");
+  refuse_nul(url.database, "o banco de dados");
+  for (const auto& [name, value] : url.options) {
+    refuse_nul(name, "o nome de uma opção");
+    refuse_nul(value, "a opção " + name);
+  }
   return url;
 }
 

@@ -189,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SqliteUrl,
                          testing::Values(SqliteUrlCase{"AbsoluteNoSuffix", "semsufixo", true},
                                          SqliteUrlCase{"AbsoluteDbSuffix", "base.db", true},
                                          SqliteUrlCase{"RelativeNoSuffix", "oracle/postgres", false},
-                                         SqliteUrlCase{"RelativeSqliteSuffix", "mysql.sqlite", false}),
+                                         SqliteUrlCase{"RelativeSqliteSuffix", "mysql.sqlite", false},
+                                         SqliteUrlCase{"RelativeAtAndColon", "ana:x@copia", false},
+                                         SqliteUrlCase{"AbsoluteAtAndPort", "u@h:5432", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A sqlite URL whose folder is missing fails like the path it names.

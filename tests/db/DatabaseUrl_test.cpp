@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         // sqlite:///relative and sqlite:////absolute
         UrlCase{"sqlite:///dados/sql.db", "sqlite", kNone, kNone, "", "", "dados/sql.db", {}},
         UrlCase{"sqlite:////tmp/a%20b.db", "sqlite", kNone, kNone, "", "", "/tmp/a b.db", {}},
+        // The authority is empty, so an '@' or ':' in the path is the path's.
+        UrlCase{"sqlite:///dados/ana:x@copia.db", "sqlite", kNone, kNone, "", "", "dados/ana:x@copia.db", {}},
+        UrlCase{"sqlite:////tmp/u@h:5432/v", "sqlite", kNone, kNone, "", "", "/tmp/u@h:5432/v", {}},
         UrlCase{"oracle://scott:tiger@orcl", "oracle", "scott", "tiger", "orcl", "", "", {}}));
 
 TEST(DatabaseUrl, RefusesMalformedTexts) {
@@ -81,6 +84,32 @@ TEST(DatabaseUrl, ErrorNamesTheProblemInPortuguese) {
     FAIL() << "no exception";
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), "URL de banco de dados inválida: porta \"porta\"");
+  }
+}
+
+// The clients would read each part up to the NUL: "mmb%00root" logged in as "mmb". The message names the part
+// and never repeats the password.
+TEST(DatabaseUrl, RefusesANulByteInAnyPart) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"mysql://mmb%00root:x@h/db", "o usuário contém %00"},
+      {"postgresql://u:s3nha%00resto@h/db", "a senha contém %00"},
+      {"postgresql://u:p@h/vendas%00outra", "o banco de dados contém %00"},
+      {"postgresql://u:p@h%00x/db", "o host contém %00"},
+      {"postgresql://u:p@h/db?application_name=a%00b", "a opção application_name contém %00"},
+      {"sqlite:///dados/a%00b.db", "o banco de dados contém %00"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DatabaseUrl::parse(c.text);
+      ADD_FAILURE() << "no exception: " << c.text;
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("URL de banco de dados inválida: ") + c.message +
+                                           ", o caractere NUL, que o cliente cortaria ali")
+          << c.text;
+    }
   }
 }
 
