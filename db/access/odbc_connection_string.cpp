@@ -19,6 +19,32 @@ bool iequals(std::string_view a, std::string_view b) {
          });
 }
 
+// Options whose names make a driver or the driver manager write a file, read another configuration, go to
+// another server, or say again what the address says; each with why it is refused.
+struct RefusedOption {
+  std::string_view name, why;
+};
+constexpr std::string_view kWritesFile = "faz o driver gravar um arquivo";
+constexpr std::string_view kReadsConfiguration = "faz o driver ler outra configuração";
+constexpr std::string_view kOtherServer = "leva o driver a outro servidor";
+constexpr std::string_view kFromAddress = "já vem do endereço";
+constexpr RefusedOption kRefusedOptions[] = {
+    {"SAVEFILE", kWritesFile},   {"TRACEFILE", kWritesFile},         {"TRACE", kWritesFile},
+    {"LOGFILE", kWritesFile},    {"LOGDIR", kWritesFile},            {"COMMLOG", kWritesFile},
+    {"DEBUG", kWritesFile},      {"DUMPFILE", kWritesFile},          {"FILEDSN", kReadsConfiguration},
+    {"DSN", kReadsConfiguration}, {"SERVERNAME", kReadsConfiguration}, {"SERVER", kOtherServer},
+    {"ADDRESS", kOtherServer},   {"ADDR", kOtherServer},             {"NETWORK ADDRESS", kOtherServer},
+    {"HOST", kOtherServer},      {"HOSTNAME", kOtherServer},         {"DATA SOURCE", kOtherServer},
+    {"DBQ", kOtherServer},       {"FAILOVER_PARTNER", kOtherServer}, {"FAILOVERPARTNER", kOtherServer},
+    {"FAILOVER PARTNER", kOtherServer}, {"UID", kFromAddress},       {"PWD", kFromAddress},
+};
+
+void refuse_dangerous_option(std::string_view name) {
+  for (const RefusedOption& refused : kRefusedOptions)
+    if (iequals(name, refused.name))
+      throw DatabaseError("opção ODBC recusada: \"" + std::string(name) + "\" " + std::string(refused.why));
+}
+
 bool names_dsn(const DatabaseUrl& url) { return url.port.empty() && url.database.empty(); }
 
 void append(std::string& out, std::string_view keyword, std::string_view value) {
@@ -49,6 +75,7 @@ void append_other_options(std::string& out, const DatabaseUrl& url) {
   for (const auto& [name, value] : url.options) {
     if (iequals(name, "driver")) continue;
     if (!is_plain_keyword(name)) throw DatabaseError("nome de opção ODBC inválido: \"" + name + "\"");
+    refuse_dangerous_option(name);
     append(out, name, value);
   }
 }

@@ -18,7 +18,9 @@ std::string odbc_value(std::string_view value);
 // user:password@name (no port, no database) names a DSN: "DSN=name;UID=user;PWD=password".
 // Otherwise "DRIVER={driver};SERVER=host,port;DATABASE=database;UID=user;PWD=password"; ?driver= names
 // the driver (default kDefaultSqlServerDriver) and every other option is appended as "Name=value".
-// Throws DatabaseError for an option name that is not a plain keyword and for ?driver= with a DSN.
+// Throws DatabaseError for an option name that is not a plain keyword, for ?driver= with a DSN, and for an
+// option that would make the driver write a file (SAVEFILE, TRACEFILE...), read another configuration
+// (FILEDSN, DSN, Servername), go to another server (Server, Address, Failover_Partner...) or give UID/PWD again.
 std::string sqlserver_connection_string(const DatabaseUrl& url);
 
 // The same DSN form; otherwise "DRIVER={driver};DBQ=host:port/service;UID=user;PWD=password" with the

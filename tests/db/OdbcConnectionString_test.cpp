@@ -74,4 +74,45 @@ TEST(OdbcConnectionString, RefusesWhatCouldChangeTheKeywords) {
   }
 }
 
+// Options that would make the driver write a file, read another configuration or go to another server, in
+// any case and in both forms (driver and DSN), are refused with the reason; the options the tests and users
+// need (Database, Port, ConnSettings, Encrypt) pass.
+TEST(OdbcConnectionString, RefusesOptionsThatWriteAFileReadAnotherConfigurationOrGoElsewhere) {
+  const struct {
+    const char* option;
+    const char* why;
+  } cases[] = {
+      {"SAVEFILE=/tmp/x.dsn", "faz o driver gravar um arquivo"},
+      {"TraceFile=/tmp/t.log", "faz o driver gravar um arquivo"},
+      {"CommLog=1", "faz o driver gravar um arquivo"},
+      {"DumpFile=/tmp/d", "faz o driver gravar um arquivo"},
+      {"FILEDSN=/tmp/outro.dsn", "faz o driver ler outra configuração"},
+      {"dsn=outro", "faz o driver ler outra configuração"},
+      {"Servername=outro", "faz o driver ler outra configuração"},
+      {"Server=outro.example", "leva o driver a outro servidor"},
+      {"Address=10.0.0.9", "leva o driver a outro servidor"},
+      {"Failover_Partner=reserva", "leva o driver a outro servidor"},
+      {"PWD=outra", "já vem do endereço"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.option).substr(0, std::string(c.option).find('='));
+    for (const std::string head : {"x://u:p@srv:1433/db?", "x://u:p@meu_dsn?"}) {
+      const DatabaseUrl url = DatabaseUrl::parse(head + c.option);
+      for (const auto& build : {sqlserver_connection_string, oracle_connection_string}) {
+        try {
+          build(url);
+          ADD_FAILURE() << "no exception: " << head << c.option;
+        } catch (const DatabaseError& e) {
+          EXPECT_EQ(std::string(e.what()), "opção ODBC recusada: \"" + name + "\" " + c.why) << head << c.option;
+        }
+      }
+    }
+  }
+  const DatabaseUrl allowed =
+      DatabaseUrl::parse("x://u:p@srv/db?Database=d&Port=5432&ConnSettings=SET%20x&Encrypt=no");
+  EXPECT_EQ(sqlserver_connection_string(allowed),
+            "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv;DATABASE=db;UID=u;PWD=p;Database=d;Port=5432;"
+            "ConnSettings=SET x;Encrypt=no");
+}
+
 }  // namespace
