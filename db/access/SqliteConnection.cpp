@@ -124,7 +124,14 @@ std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const std::string& 
   return statement;
 }
 
-void SqliteConnection::begin() { execute("BEGIN"); }
+void SqliteConnection::begin() {
+  // A file SQLite could open only for reading fails each INSERT alone; the import must not go row by row
+  // to a summary of nothing but failed rows.
+  if (sqlite3_db_readonly(handle(), "main") == 1)
+    throw DatabaseError("o banco de dados SQLite só pode ser lido (o arquivo não aceita escrita): nenhuma linha "
+                        "foi gravada");
+  execute("BEGIN");
+}
 void SqliteConnection::commit() { execute("COMMIT"); }
 void SqliteConnection::rollback() { execute("ROLLBACK"); }
 

@@ -24,6 +24,7 @@ class SqliteConnection : public RowByRowConnection {
   void execute(const std::string& sql) override;
   std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
   std::string parameter_marker(size_t) const override { return "?"; }
+  // Throws DatabaseError when the engine could open the file only for reading.
   void begin() override;
   void commit() override;
   void rollback() override;

@@ -2,6 +2,10 @@
 // (the SQLite ODBC driver and psqlODBC). After each import the table is read back and compared with the
 // summary, row for row.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -397,6 +401,44 @@ TEST(ImportTransactionEnded, SqliteConflictRollbackFailsTheImport) {
     EXPECT_NE(messages.boxes[0].text.find("NOT NULL"), std::string::npos) << messages.boxes[0].text;
     EXPECT_TRUE(target->rows("SELECT a FROM " + target->quote(t)).empty());
   }
+}
+
+// Marks a file immutable (FS_IMMUTABLE_FL), which even root cannot write, so that SQLite opens it only for
+// reading; takes the mark off at the end of the test.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::filesystem::path& path) : path_(path) { set(true); }
+  ~ImmutableFile() { set(false); }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+ private:
+  void set(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    int flags = 0;
+    const bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                      (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
+                       ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) ::close(fd);
+    if (!done && on) throw std::runtime_error("ImmutableFile: the file system keeps no immutable mark");
+  }
+  std::filesystem::path path_;
+};
+
+// A file SQLite can only read: the box says so before any row, instead of a summary of failed rows.
+TEST(ImportReadOnly, ASqliteFileThatCannotBeWrittenFailsBeforeTheFirstRow) {
+  TempDir dir;
+  const std::string path = (dir / "leitura.db").string();
+  open_database(DatabaseKind::kSqlite, path)->execute("CREATE TABLE t (a INTEGER)");
+  const ImmutableFile immutable(dir / "leitura.db");
+  RecordingMessages messages;
+  TextToDatabase importer(path, messages);
+  const Rows rows = Rows::from_cells({{"1"}, {"2"}});
+  EXPECT_FALSE(importer.insert_data("t", {{"a", 0}}, &rows, true));
+  EXPECT_EQ(messages.boxes,
+            (std::vector<RecordedBox>{{"Erro", "Erro ao importar dados: o banco de dados SQLite só pode ser lido (o "
+                                               "arquivo não aceita escrita): nenhuma linha foi gravada"}}));
+  EXPECT_EQ(open_database(DatabaseKind::kSqlite, path)->query("SELECT count(*) FROM t").at(0).at(0), "0");
 }
 
 // The statements that set up a table for the tests of rows the database drops: {t} stands for the table,
