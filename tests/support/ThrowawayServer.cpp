@@ -20,6 +20,9 @@ namespace {
 
 constexpr auto kStopLimit = std::chrono::seconds(60);
 constexpr int kStartTries = 240;  // of 250 ms: 60 s
+// Ports tried at the first start: a port is free when it is picked, but another process may bind it before
+// the server does, and the server then fails to start (it never answers at another's port).
+constexpr int kPortTries = 5;
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path);
@@ -51,7 +54,7 @@ std::string postgres_bin() {
 
 }  // namespace
 
-ThrowawayServer::ThrowawayServer(Kind kind) : kind_(kind), port_(unused_loopback_port()) {
+ThrowawayServer::ThrowawayServer(Kind kind) : kind_(kind) {
   try {
     if (kind_ == Kind::kPostgres)
       init_postgres();
@@ -83,7 +86,7 @@ void ThrowawayServer::init_postgres() {
                               " -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >" + quoted(pg / "initdb.log") +
                               " 2>&1"),
       pg / "initdb.log");
-  start();
+  start_on_a_free_port();
 }
 
 void ThrowawayServer::init_mariadb() {
@@ -94,10 +97,35 @@ void ThrowawayServer::init_mariadb() {
           "--datadir=" + quoted(my / "data") + " --auth-root-authentication-method=normal --skip-test-db >" +
           quoted(my / "install.log") + " 2>&1",
       my / "install.log");
-  start();
+  start_on_a_free_port();
   run("mariadb --no-defaults -uroot --socket=" + quoted(my / "mysqld.sock") +
       " -e \"CREATE DATABASE falhas CHARACTER SET utf8mb4; CREATE USER 'mmb'@'127.0.0.1'; "
       "GRANT ALL PRIVILEGES ON *.* TO 'mmb'@'127.0.0.1'\"");
+}
+
+void ThrowawayServer::start_on_a_free_port() {
+  for (int attempt = 1;; ++attempt) {
+    port_ = unused_loopback_port();
+    fs::remove(server_log());
+    try {
+      start();
+      return;
+    } catch (const std::runtime_error&) {
+      shut_down();
+      running_ = false;
+      if (attempt == kPortTries || !port_was_taken()) throw;
+    }
+  }
+}
+
+fs::path ThrowawayServer::server_log() const {
+  return kind_ == Kind::kPostgres ? dir_ / "pg" / "server.log" : dir_ / "mariadb" / "server.log";
+}
+
+bool ThrowawayServer::port_was_taken() const {
+  const std::string log = read_text(server_log());
+  return log.find("Address already in use") != std::string::npos ||
+         log.find("Do you already have another server running on port") != std::string::npos;
 }
 
 void ThrowawayServer::start() {
@@ -127,7 +155,7 @@ void ThrowawayServer::start_mariadb() {
       quoted(my / "server.log") + " >/dev/null 2>&1 &");
   const std::string probe =
       "mariadb --no-defaults -uroot --socket=" + quoted(my / "mysqld.sock") + " -e 'SELECT 1' >/dev/null 2>&1";
-  for (int i = 0; i < kStartTries; ++i) {
+  for (int i = 0; i < kStartTries && !port_was_taken(); ++i) {
     if (std::system(probe.c_str()) == 0 && fs::exists(my / "mysqld.pid")) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }

@@ -2,6 +2,7 @@
 // One PostgreSQL or MariaDB server of a test's own on 127.0.0.1, in a temporary folder, for the tests that
 // stop a server in the middle of an import: the shared test servers are never stopped.
 // Owns the folder and the server process; the destructor stops a running server by its PID.
+#include <filesystem>
 #include <string>
 
 #include "tests/support/test_env.h"
@@ -43,6 +44,12 @@ class ThrowawayServer {
   void init_mariadb();
   void start_postgres();
   void start_mariadb();
+  // The first start, on a port free when picked; a start that fails because another process took the port
+  // in between starts again on another one.
+  void start_on_a_free_port();
+  // True when the server's log says its port was in use.
+  bool port_was_taken() const;
+  std::filesystem::path server_log() const;
   int server_pid() const;
   // Stops a running server the gentle way (PostgreSQL SIGINT, MariaDB SIGTERM), waiting at most 60 s.
   void shut_down() noexcept;
