@@ -10,12 +10,6 @@
 
 namespace {
 
-bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> suffixes) {
-  for (std::string_view suffix : suffixes)
-    if (text.ends_with(suffix)) return true;
-  return false;
-}
-
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> keywords) {
   for (std::string_view keyword : keywords)
     if (text.find(keyword) != std::string_view::npos) return true;
@@ -65,7 +59,7 @@ DatabaseKind DatabaseDetector::detect_database_type(const std::string& connectio
 }
 
 bool DatabaseDetector::names_sqlite_file(std::string_view connection_text) {
-  return ends_with_any(connection_text, {".db", ".sqlite", ".sqlite3"});
+  return ::names_sqlite_file(connection_text);
 }
 
 DatabaseKind DatabaseDetector::auto_detect_by_connection(const std::string& connection_text, Progress& progress) {

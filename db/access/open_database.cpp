@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "db/DatabaseDetector.h"
 #include "db/access/DatabaseUrl.h"
 #include "db/access/MysqlConnection.h"
 #include "db/access/OdbcConnection.h"
@@ -50,7 +49,7 @@ bool shaped_like_server_address(std::string_view text) {
 // shape is refused, so that nothing is created: it is reached only when no server answered there.
 std::unique_ptr<Connection> open_sqlite_path(const std::string& path) {
   std::error_code error;
-  if (!DatabaseDetector::names_sqlite_file(path) && shaped_like_server_address(path) &&
+  if (!names_sqlite_file(path) && shaped_like_server_address(path) &&
       !std::filesystem::exists(std::filesystem::path(path), error))
     throw DatabaseError(
         "nenhum servidor respondeu nesse endereço (PostgreSQL e MySQL foram tentados); um texto com usuário e "
@@ -65,6 +64,12 @@ std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::st
 }
 
 }  // namespace
+
+bool names_sqlite_file(std::string_view connection_text) {
+  for (std::string_view suffix : {".db", ".sqlite", ".sqlite3"})
+    if (connection_text.ends_with(suffix)) return true;
+  return false;
+}
 
 std::optional<DatabaseKind> kind_of_scheme(std::string_view connection_text) {
   if (!starts_with_scheme(connection_text)) return std::nullopt;

@@ -15,6 +15,9 @@
 // (schemes compare in any case). Nothing for a text without a scheme or with another one.
 std::optional<DatabaseKind> kind_of_scheme(std::string_view connection_text);
 
+// True when the text ends like an SQLite file (".db", ".sqlite", ".sqlite3"), case-sensitive.
+bool names_sqlite_file(std::string_view connection_text);
+
 // SQLite: the text is a file path, or a URL sqlite:///path. PostgreSQL, MySQL, SQL Server: the text follows
 // the kind's scheme (postgresql://, mysql://, mssql+odbc://) unless it already starts with a scheme. Oracle:
 // the text is a complete URL of one of our schemes. Throws DatabaseError with the client's message.
