@@ -114,6 +114,12 @@ struct DelayedPress {
   QObject context;
 };
 
+// Lets the event loop run past one pump of `progress`, then tells it that a wait slice passed.
+void pump_once(ActionProgress& progress) {
+  QTest::qWait(2 * ActionProgress::kPumpEvery.count());
+  progress.wait_slice();
+}
+
 // The rows of a test run once against PostgreSQL and once against MariaDB.
 void add_server_rows() {
   QTest::addColumn<bool>("postgres");
@@ -173,10 +179,7 @@ class ProgressTest : public QObject {
     window.show();
     ActionProgress progress(&window, std::chrono::milliseconds(0));
     progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
-    const auto pump = [&progress] {
-      QTest::qWait(2 * ActionProgress::kPumpEvery.count());
-      progress.wait_slice();
-    };
+    const auto pump = [&progress] { pump_once(progress); };
     pump();
     QProgressDialog* dialog = progress.dialog();
     QVERIFY(dialog && dialog->isVisible());
@@ -212,10 +215,7 @@ class ProgressTest : public QObject {
     window.show();
     ActionProgress progress(&window, std::chrono::milliseconds(0), kPatience);
     progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
-    const auto pump = [&progress] {
-      QTest::qWait(2 * ActionProgress::kPumpEvery.count());
-      progress.wait_slice();
-    };
+    const auto pump = [&progress] { pump_once(progress); };
     pump();
     QProgressDialog* dialog = progress.dialog();
     QVERIFY(dialog);
