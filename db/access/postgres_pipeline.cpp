@@ -115,17 +115,17 @@ class PipelinedInsert {
 
   static PipelineDepth sane(PipelineDepth depth) {
     depth.pass_rows = std::max<size_t>(depth.pass_rows, 1);
-    depth.min_rows_in_flight = std::max<size_t>(depth.min_rows_in_flight, 1);
+    depth.min_pass_rows = std::clamp<size_t>(depth.min_pass_rows, 1, depth.pass_rows);
+    depth.min_rows_in_flight = std::max(depth.min_rows_in_flight, depth.min_pass_rows);
     depth.rows_in_flight = std::max(depth.rows_in_flight, depth.min_rows_in_flight);
     return depth;
   }
 
   // Rows allowed in flight: as many as went in since the last failure, within the depth's bounds.
-  size_t rows_allowed() const {
-    return std::clamp(clean_run_, depth_.min_rows_in_flight, depth_.rows_in_flight);
-  }
-  // A quarter of that per pass, so that the server has the next passes while the client reads one.
-  size_t pass_rows() const { return std::clamp<size_t>(rows_allowed() / 4, 1, depth_.pass_rows); }
+  size_t rows_allowed() const { return std::clamp(clean_run_, depth_.min_rows_in_flight, depth_.rows_in_flight); }
+  // A quarter of the clean run per pass, so that a failure replays few rows, and the server has the next
+  // passes while the client reads one.
+  size_t pass_rows() const { return std::clamp(clean_run_ / 4, depth_.min_pass_rows, depth_.pass_rows); }
 
   bool has_unsent_rows() const { return !resend_.empty() || next_row_ < rows_.size(); }
 

@@ -12,11 +12,14 @@
 typedef struct pg_conn PGconn;
 
 // How deep the pipeline runs. The rows in flight follow the run of rows that went in since the last
-// failure, between min_rows_in_flight and rows_in_flight, a pass being a quarter of them up to pass_rows;
-// the values in flight stop growing at bytes_in_flight (one pass always goes, whatever its size).
+// failure, from min_rows_in_flight up to rows_in_flight, and a pass is a quarter of that run, from
+// min_pass_rows up to pass_rows; the values in flight stop growing at bytes_in_flight (one pass always
+// goes, whatever its size). A failure replays at most the rows of its pass that ran before it, and the
+// passes behind it are skipped and sent again.
 struct PipelineDepth {
   size_t pass_rows = 100;
-  size_t min_rows_in_flight = 16;
+  size_t min_pass_rows = 16;
+  size_t min_rows_in_flight = 64;
   size_t rows_in_flight = 2000;
   size_t bytes_in_flight = 4 << 20;
 };
