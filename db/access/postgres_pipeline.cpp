@@ -107,8 +107,8 @@ class PipelinedInsert {
   enum class State : uint8_t { kPending, kInserted, kFailed };
 
   struct Pass {
-    bool rolls_back = false;  // starts with ROLLBACK TO SAVEPOINT instead of SAVEPOINT
-    bool dead = false;        // sent behind a failed row: the server skips it whole
+    bool rolls_back = false;   // starts with ROLLBACK TO SAVEPOINT instead of SAVEPOINT
+    bool dead = false;         // sent behind a failed row: the server skips it whole
     std::vector<size_t> rows;  // the rows sent, in order (a row whose values failed is not sent)
     size_t bytes = 0;          // their values' bytes
   };
@@ -170,8 +170,8 @@ class PipelinedInsert {
       settle_failed(row, e.what());
       return;
     }
-    if (PQsendQueryPrepared(conn_, statement_.c_str(), parameters_.count(), parameters_.values(), nullptr,
-                            nullptr, 0) != 1)
+    if (PQsendQueryPrepared(conn_, statement_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr,
+                            0) != 1)
       throw_pq_error(conn_, nullptr, "PQsendQueryPrepared");
     pass.rows.push_back(row);
     for (const Value& value : values_) pass.bytes += value ? value->size() : 0;
@@ -246,9 +246,10 @@ class PipelinedInsert {
     PqResult first = next_result();
     const char* state = PQresultErrorField(first.get(), PG_DIAG_SQLSTATE);
     if (PQresultStatus(first.get()) != PGRES_FATAL_ERROR || !state || std::string_view(state) != kInFailedTransaction)
-      throw DatabaseError(PQresultStatus(first.get()) == PGRES_COMMAND_OK
-                              ? "o PostgreSQL executou comandos depois de uma linha com erro, fora da ordem da importação"
-                              : describe_failure(first.get()));
+      throw DatabaseError(
+          PQresultStatus(first.get()) == PGRES_COMMAND_OK
+              ? "o PostgreSQL executou comandos depois de uma linha com erro, fora da ordem da importação"
+              : describe_failure(first.get()));
     skip_results(pass.rows.size() + 1);
     read_sync();
   }
@@ -313,8 +314,8 @@ class PipelinedInsert {
 
   std::vector<State> state_;
   std::map<size_t, std::string> failures_;
-  size_t next_row_ = 0;     // the first row never sent
-  size_t next_report_ = 0;  // the first row not reported yet
+  size_t next_row_ = 0;        // the first row never sent
+  size_t next_report_ = 0;     // the first row not reported yet
   std::deque<size_t> resend_;  // rows to send again, in order, before next_row_
   bool rollback_due_ = false;  // the last pass read failed, and no pass sent since undoes it
   size_t clean_run_ = 0;       // rows that went in since the last failure
@@ -332,7 +333,8 @@ void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t paramete
                            InsertOutcomes& outcomes, const PipelineDepth& depth, Progress& progress) {
   if (rows.size() == 0) return;
   std::string error;
-  const std::unique_ptr<PostgresPreparedStatement> statement = prepare_insert(conn, progress, sql, parameter_count, error);
+  const std::unique_ptr<PostgresPreparedStatement> statement =
+      prepare_insert(conn, progress, sql, parameter_count, error);
   if (!statement) {
     for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, error);
     return;
@@ -341,4 +343,3 @@ void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t paramete
   PipelinedInsert(conn, progress, statement->name(), parameter_count, rows, outcomes, depth).run();
   pipeline.exit();
 }
-

@@ -25,11 +25,12 @@ class PgSession {
  public:
   PgSession() {
     const ServerAddress s = postgres_server();
-    const std::string conninfo = "host=" + s.host + " port=" + s.port + " user=" + s.user + " password='" +
-                                 s.password + "' dbname=" + s.database + " client_encoding=UTF8";
+    const std::string conninfo = "host=" + s.host + " port=" + s.port + " user=" + s.user + " password='" + s.password +
+                                 "' dbname=" + s.database + " client_encoding=UTF8";
     conn_ = PQconnectdb(conninfo.c_str());
     if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     std::random_device rd;
     schema_ = "mmb_pipe_" + std::to_string(rd());
     exec("CREATE SCHEMA " + schema_);
@@ -134,10 +135,18 @@ std::vector<Cells> typed_rows(size_t count, const std::function<bool(size_t)>& b
     Cells row{std::to_string(i * 7), "12.50", "2024-02-29", "c" + std::to_string(i % 1000), std::to_string(i)};
     if (bad(i)) {
       switch (i % 4) {
-        case 0: row[0] = "abc"; break;
-        case 1: row[1] = "12,50"; break;
-        case 2: row[2] = "2023-02-29"; break;
-        case 3: row[3] = std::nullopt; break;
+        case 0:
+          row[0] = "abc";
+          break;
+        case 1:
+          row[1] = "12,50";
+          break;
+        case 2:
+          row[2] = "2023-02-29";
+          break;
+        case 3:
+          row[3] = std::nullopt;
+          break;
       }
     }
     rows.push_back(row);
@@ -182,8 +191,7 @@ TEST(ImportPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
     create_typed_table(s);
     s.exec("BEGIN");
     Outcomes outcomes;
-    insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(c.rows, c.bad)), outcomes,
-                          passes_of(c.batch));
+    insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(c.rows, c.bad)), outcomes, passes_of(c.batch));
     s.exec("COMMIT");
     ASSERT_EQ(outcomes.by_row.size(), c.rows);
     for (size_t i = 0; i < c.rows; ++i) EXPECT_EQ(outcomes.by_row[i].has_value(), c.bad(i)) << "row " << i;
@@ -254,7 +262,8 @@ TEST(ImportPipeline, AFailedRowRunsOnceAndReplaysFewRows) {
               RETURN NEW; END $$)");
     s.exec("CREATE TRIGGER count_runs BEFORE INSERT ON r FOR EACH ROW EXECUTE FUNCTION count_runs()");
     std::vector<Cells> rows;
-    for (size_t i = 0; i < c.rows; ++i) rows.push_back({i % c.bad_every == c.bad_every - 1 ? "bad" : "ok", std::to_string(i)});
+    for (size_t i = 0; i < c.rows; ++i)
+      rows.push_back({i % c.bad_every == c.bad_every - 1 ? "bad" : "ok", std::to_string(i)});
     s.exec("BEGIN");
     Outcomes outcomes;
     insert_rows_pipelined(s.conn(), "INSERT INTO r (v, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes);
@@ -277,10 +286,9 @@ TEST(ImportPipeline, ReportsTheServersMessageForEachFailedRow) {
   insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(4, [](size_t) { return true; })), outcomes,
                         passes_of(3));
   s.exec("COMMIT");
-  const std::string expected[] = {"invalid input syntax for type integer: \"abc\"",
-                                  "invalid input syntax for type numeric: \"12,50\"",
-                                  "date/time field value out of range: \"2023-02-29\"",
-                                  "null value in column \"code\""};
+  const std::string expected[] = {
+      "invalid input syntax for type integer: \"abc\"", "invalid input syntax for type numeric: \"12,50\"",
+      "date/time field value out of range: \"2023-02-29\"", "null value in column \"code\""};
   ASSERT_EQ(outcomes.by_row.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     ASSERT_TRUE(outcomes.by_row[i]);
@@ -323,8 +331,7 @@ TEST(ImportPipeline, ARowFailingOnlyWhenReplayedIsReportedFailed) {
   s.exec("CREATE TRIGGER no_bad BEFORE INSERT ON r FOR EACH ROW EXECUTE FUNCTION no_bad()");
   s.exec("BEGIN");
   Outcomes outcomes;
-  insert_rows_pipelined(s.conn(), "INSERT INTO r (v, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes,
-                        passes_of(10));
+  insert_rows_pipelined(s.conn(), "INSERT INTO r (v, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes, passes_of(10));
   s.exec("COMMIT");
   ASSERT_EQ(outcomes.by_row.size(), rows.size());
   std::vector<size_t> ids;
@@ -343,9 +350,10 @@ TEST(ImportPipeline, BindsNullAndEmptyTextApartAndUntyped) {
   insert_rows_pipelined(s.conn(), "INSERT INTO v (a, b, c) VALUES ($1, $2, $3)", 3, CellRows(rows), outcomes);
   s.exec("COMMIT");
   EXPECT_TRUE(outcomes.failed().empty());
-  EXPECT_EQ(s.rows("SELECT a, b, c, a IS NULL FROM v ORDER BY b NULLS LAST"),
-            (std::vector<Cells>{{"é ü", "-7", "0.00", "f"}, {std::nullopt, "42", "12.50", "t"},
-                                {"", std::nullopt, std::nullopt, "f"}}));
+  EXPECT_EQ(
+      s.rows("SELECT a, b, c, a IS NULL FROM v ORDER BY b NULLS LAST"),
+      (std::vector<Cells>{
+          {"é ü", "-7", "0.00", "f"}, {std::nullopt, "42", "12.50", "t"}, {"", std::nullopt, std::nullopt, "f"}}));
 }
 
 TEST(ImportPipeline, AStatementTheServerRefusesFailsEveryRowAndKeepsTheTransaction) {
@@ -354,11 +362,13 @@ TEST(ImportPipeline, AStatementTheServerRefusesFailsEveryRowAndKeepsTheTransacti
   s.exec("BEGIN");
   s.exec("INSERT INTO t2 VALUES (1)");
   Outcomes refused;
-  insert_rows_pipelined(s.conn(), "INSERT INTO t2 () VALUES ()", 0, CellRows(std::vector<Cells>{Cells{}, Cells{}}), refused);
+  insert_rows_pipelined(s.conn(), "INSERT INTO t2 () VALUES ()", 0, CellRows(std::vector<Cells>{Cells{}, Cells{}}),
+                        refused);
   ASSERT_EQ(refused.failed(), (std::set<size_t>{0, 1}));
   EXPECT_NE(refused.by_row[0]->find("syntax error"), std::string::npos) << *refused.by_row[0];
   Outcomes again;  // the same connection imports again, inside the same transaction
-  insert_rows_pipelined(s.conn(), "INSERT INTO t2 (a) VALUES ($1)", 1, CellRows(std::vector<Cells>{{"2"}, {"x"}, {"3"}}), again);
+  insert_rows_pipelined(s.conn(), "INSERT INTO t2 (a) VALUES ($1)", 1,
+                        CellRows(std::vector<Cells>{{"2"}, {"x"}, {"3"}}), again);
   EXPECT_EQ(again.failed(), (std::set<size_t>{1}));
   Outcomes third;
   insert_rows_pipelined(s.conn(), "INSERT INTO t2 (a) VALUES ($1)", 1, CellRows(std::vector<Cells>{{"4"}}), third);
@@ -383,9 +393,9 @@ TEST(ImportPipeline, OutsideATransactionItThrows) {
   PgSession s;
   create_typed_table(s);
   Outcomes outcomes;
-  EXPECT_THROW(insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(2, [](size_t) { return false; })),
-                                     outcomes),
-               DatabaseError);
+  EXPECT_THROW(
+      insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(2, [](size_t) { return false; })), outcomes),
+      DatabaseError);
   EXPECT_TRUE(s.rows("SELECT id FROM t").empty());
 }
 
