@@ -23,70 +23,33 @@ options() {
   [[ $(sha256sum "$top/bench/RESULTS.md") == "$before" ]] || fail "a refused run changed bench/RESULTS.md"
 }
 
+# results_doc FIGURES CLUSTER NETWORK: a results file with hand-written lines around the blocks holding
+# these texts; "-" leaves that block out.
+results_doc() {
+  printf '# Results\n\nHand text, with | a | table | row |\n\n'
+  [[ $1 == - ]] || printf '<!-- bench/run begin: figures -->\n%s\n<!-- bench/run end: figures -->\n\n' "$1"
+  printf '## Kept section\n<!-- bench/run begin: cluster -->\n%s\n<!-- bench/run end: cluster -->\n' "$2"
+  echo "last hand line, no blank after"
+  [[ $3 == - ]] || printf '\n<!-- bench/run begin: network -->\n%s\n<!-- bench/run end: network -->\n' "$3"
+}
+
 blocks() {
   # shellcheck source=../../bench/results_blocks.sh
   source "$top/bench/results_blocks.sh"
-  local f=$scratch/RESULTS.md
-  cat >"$f" <<'MD'
-# Results
-
-Hand text, with | a | table | row |
-
-<!-- bench/run begin: figures -->
-| figure | value | unit |
-| old | 1 | s |
-<!-- bench/run end: figures -->
-
-## Kept section
-<!-- bench/run begin: cluster -->
-old cluster
-<!-- bench/run end: cluster -->
-last hand line, no blank after
-MD
-  printf '| figure | value | unit |\n| new | 2 | s |\n' | replace_block "$f" figures
+  local f=$scratch/RESULTS.md old_table=$'| figure | value | unit |\n| old | 1 | s |'
+  local new_table=$'| figure | value | unit |\n| new | 2 | s |'
+  results_doc "$old_table" "old cluster" - >"$f"
+  replace_block "$f" figures <<<"$new_table"
   echo "new cluster" | replace_block "$f" cluster
   echo "first network" | replace_block "$f" network
   echo "second network" | replace_block "$f" network
-  diff -u - "$f" <<'MD' || fail "replace_block"
-# Results
-
-Hand text, with | a | table | row |
-
-<!-- bench/run begin: figures -->
-| figure | value | unit |
-| new | 2 | s |
-<!-- bench/run end: figures -->
-
-## Kept section
-<!-- bench/run begin: cluster -->
-new cluster
-<!-- bench/run end: cluster -->
-last hand line, no blank after
-
-<!-- bench/run begin: network -->
-second network
-<!-- bench/run end: network -->
-MD
-  [[ $(block_text "$f" figures) == $'| figure | value | unit |\n| new | 2 | s |' ]] || fail "block_text"
+  diff -u <(results_doc "$new_table" "new cluster" "second network") "$f" || fail "replace_block"
+  [[ $(block_text "$f" figures) == "$new_table" ]] || fail "block_text"
   [[ -z $(block_text "$f" absent) ]] || fail "block_text of a missing block"
 
   remove_block "$f" figures
   remove_block "$f" absent
-  diff -u - "$f" <<'MD' || fail "remove_block"
-# Results
-
-Hand text, with | a | table | row |
-
-## Kept section
-<!-- bench/run begin: cluster -->
-new cluster
-<!-- bench/run end: cluster -->
-last hand line, no blank after
-
-<!-- bench/run begin: network -->
-second network
-<!-- bench/run end: network -->
-MD
+  diff -u <(results_doc - "new cluster" "second network") "$f" || fail "remove_block"
 
   # A begin line without its end would swallow the rest of the file: refused, the file left whole.
   printf 'hand\n<!-- bench/run begin: open -->\nmore hand\n' >"$f"
