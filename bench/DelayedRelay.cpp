@@ -117,7 +117,8 @@ struct DelayedRelay::Link {
   bool failed = false;
 
   bool done() const {
-    return failed || std::all_of(directions.begin(), directions.end(), [](const Direction& d) { return d.end_delivered; });
+    return failed ||
+           std::all_of(directions.begin(), directions.end(), [](const Direction& d) { return d.end_delivered; });
   }
 };
 
@@ -164,7 +165,8 @@ std::chrono::nanoseconds DelayedRelay::wait_limit() const {
   std::chrono::nanoseconds limit = kIdleWait;
   for (const auto& link : links_)
     for (const Direction& d : link->directions)
-      if (!d.queue.empty() && !d.head_due(now)) limit = std::min(limit, std::chrono::nanoseconds(d.queue.front().due - now));
+      if (!d.queue.empty() && !d.head_due(now))
+        limit = std::min(limit, std::chrono::nanoseconds(d.queue.front().due - now));
   return limit;
 }
 

@@ -32,7 +32,7 @@ constexpr auto kEchoTimeout = std::chrono::seconds(10);
 
 // SIGTERM sets stop_requested; it is blocked except inside the waits, whose mask this returns.
 sigset_t stop_on_sigterm() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = [](int) { stop_requested = 1; };
   sigaction(SIGTERM, &action, nullptr);
   sigset_t blocked, waiting;
