@@ -31,7 +31,8 @@ QVariant FileDialogTexts::data(const QModelIndex& index, int role) const {
 }
 
 QString FileDialogTexts::size_text(qint64 bytes) const {
-  if (bytes < 1024) return portuguese_.toString(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+  if (bytes < 1024)
+    return portuguese_.toString(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
   return portuguese_.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 

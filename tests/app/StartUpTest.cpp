@@ -157,14 +157,19 @@ class StartUpTest : public QObject {
   void the_menu_start_adds_the_example_and_a_second_changes_nothing_data() {
     QTest::addColumn<Files>("before");
     QTest::addColumn<Names>("after");
-    const Names fresh = {"dados/", "exemplos/", "exemplos/clientes.csv", "exemplos/clientes.xlsx",
-                                            "exemplos/exemplo.db", "icone.png"};
+    const Names fresh = {
+        "dados/", "exemplos/", "exemplos/clientes.csv", "exemplos/clientes.xlsx", "exemplos/exemplo.db", "icone.png"};
     QTest::newRow("no folder yet") << Files{} << fresh;
     // A folder from a version without the example: its icon and database stay as they are.
     QTest::newRow("folder without the example")
         << Files{{"icone.png", "meu ícone"}, {"dados/", "/"}, {"dados/sql.db", "meu banco"}}
-        << Names{"dados/", "dados/sql.db", "exemplos/", "exemplos/clientes.csv",
-                                    "exemplos/clientes.xlsx", "exemplos/exemplo.db", "icone.png"};
+        << Names{"dados/",
+                 "dados/sql.db",
+                 "exemplos/",
+                 "exemplos/clientes.csv",
+                 "exemplos/clientes.xlsx",
+                 "exemplos/exemplo.db",
+                 "icone.png"};
     QTest::newRow("the user's own exemplos folder")
         << Files{{"exemplos/", "/"}, {"exemplos/clientes.csv", "nome\nmeu\n"}}
         << Names{"dados/", "exemplos/", "exemplos/clientes.csv", "icone.png"};
@@ -179,8 +184,10 @@ class StartUpTest : public QObject {
     const fs::path folder = home / kUserFolder;
     if (!before.empty()) fs::create_directory(folder);
     for (const auto& [name, bytes] : before) {
-      if (bytes == "/") fs::create_directories(folder / name);
-      else write_file(folder / name, bytes);
+      if (bytes == "/")
+        fs::create_directories(folder / name);
+      else
+        write_file(folder / name, bytes);
     }
     start_from_the_menu(home.path());
     if (QTest::currentTestFailed()) return;
@@ -192,7 +199,8 @@ class StartUpTest : public QObject {
     // The example is copied only where nothing had its folder's name.
     if (!before.contains("exemplos") && !before.contains("exemplos/"))
       for (const std::string& example : kExampleFiles)
-        QCOMPARE(read_bytes(folder / "exemplos" / example), read_bytes(fs::path(MMB_SOURCE_DIR) / "examples" / example));
+        QCOMPARE(read_bytes(folder / "exemplos" / example),
+                 read_bytes(fs::path(MMB_SOURCE_DIR) / "examples" / example));
 
     const std::string first = listing(folder);
     start_from_the_menu(home.path());

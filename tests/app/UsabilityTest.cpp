@@ -86,10 +86,10 @@ class UsabilityTest : public QObject {
     AppHarness app;
     auto& w = app.window();
     map_two_columns(app);
-    const std::vector<QWidget*> expected = {w.connection_entry,    w.browse_button,   w.connect_button,
-                                            w.table_combo,         w.select_file_button, w.auto_map_button,
-                                            w.empty_as_none_check, app.choice_combo("nome"),
-                                            app.choice_combo("cidade"), w.import_button};
+    const std::vector<QWidget*> expected = {w.connection_entry,    w.browse_button,          w.connect_button,
+                                            w.table_combo,         w.select_file_button,     w.auto_map_button,
+                                            w.empty_as_none_check, app.choice_combo("nome"), app.choice_combo("cidade"),
+                                            w.import_button};
     focus(w.connection_entry);
     std::vector<QWidget*> seen = {QApplication::focusWidget()};
     for (size_t i = 1; i < expected.size(); ++i) {
@@ -194,7 +194,8 @@ class UsabilityTest : public QObject {
     for (const char* name : {"planilhas", "clientes.csv", "clientes.xlsx", "notas.md", "LEIAME"})
       std::filesystem::last_write_time(dir / name, stamp);
     QWidget parent;
-    const auto dialog = QtDialogs::open_file_dialog(&parent, "Selecione o arquivo de dados", {{"Todos os arquivos", "*.*"}});
+    const auto dialog =
+        QtDialogs::open_file_dialog(&parent, "Selecione o arquivo de dados", {{"Todos os arquivos", "*.*"}});
     dialog->setDirectory(QString::fromStdString(dir.path().string()));
     dialog->resize(900, 500);
     dialog->show();
