@@ -132,17 +132,18 @@ TEST(MariaDBPipeline, ReportsEachRowsOwnOutcomeWithTheServersMessage) {
 // Every row gives 200 three-byte characters to an integer column whose name has 64 of them, in a table of a
 // 64-character name: the server's message quotes the start of the value and names the column, about 450
 // bytes, close to the 512 a server's message has at most, so the answers in flight are about as large as they
-// get. On wide rows (100 columns of 1 KB) the client's
-// writes also wait for the server to read while those answers come back; with no bound on what is in
-// flight the two would wait on each other for ever.
-TEST(MariaDBPipeline, EveryRowFailingWithTheLongestMessageOnNarrowAndWideRows) {
+// get. With no bound on what is in flight, the 25,000 rows of 2 KB outgrow the sockets' buffers both ways
+// (about 50 MB of executes against 11 MB of answers): the client then waits to write while the server waits to
+// write answers nobody reads, until the server's net_write_timeout ends the session. Wide rows (100 columns of
+// 1 KB) keep the client's writes waiting for the server to read while those answers come back.
+TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
   std::string name, value;
   for (int i = 0; i < 64; ++i) name += "\xE2\x82\xAC";  // €
   for (int i = 0; i < 200; ++i) value += "\xE2\x82\xAC";
   struct Case {
     const char* name;
     size_t columns, rows, width;
-  } cases[] = {{"narrow", 1, 5000, 0}, {"wide", 100, 300, 1024}};
+  } cases[] = {{"25,000 rows of 2 KB", 2, 25000, 2000}, {"wide", 100, 300, 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s;
