@@ -16,7 +16,9 @@ bool savepoint_set(Connection& connection, const std::string& sql) {
 }  // namespace
 
 TransactionProbe::TransactionProbe(Connection& connection)
-    : connection_(connection), sql_(SavepointSql::standard("mmb_guard")), armed_(savepoint_set(connection_, sql_.set)) {}
+    : connection_(connection),
+      sql_(SavepointSql::standard("mmb_guard")),
+      armed_(savepoint_set(connection_, sql_.set)) {}
 
 void TransactionProbe::check_after(const std::string& row_failure) {
   if (!armed_) return;

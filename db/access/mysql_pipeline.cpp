@@ -56,7 +56,12 @@ class InFlightInsert {
  public:
   InFlightInsert(MYSQL* conn, Progress& progress, MysqlStatement& statement, TransactionProbe& probe,
                  const InsertRows& rows, InsertOutcomes& outcomes, const MysqlInFlight& limits)
-      : conn_(conn), progress_(progress), statement_(statement), probe_(probe), rows_(rows), outcomes_(outcomes),
+      : conn_(conn),
+        progress_(progress),
+        statement_(statement),
+        probe_(probe),
+        rows_(rows),
+        outcomes_(outcomes),
         limits_(limits) {}
 
   void run() {

@@ -38,11 +38,12 @@ bool read_ahead_holds_bytes(const MARIADB_PVIO* pvio) {
 }  // namespace
 
 int mysql_wait_once(MYSQL* conn, int status, Progress& progress) {
-  const short events = static_cast<short>(((status & MYSQL_WAIT_READ) ? POLLIN : 0) |
-                                          ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
-                                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+  const short events =
+      static_cast<short>(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+                         ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
   std::optional<Clock::time_point> deadline;
-  if (status & MYSQL_WAIT_TIMEOUT) deadline = Clock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
+  if (status & MYSQL_WAIT_TIMEOUT)
+    deadline = Clock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
   const short ready = wait_on_socket(conn, events, deadline, progress);
   if (ready == 0) return MYSQL_WAIT_TIMEOUT;
   return ((ready & POLLIN) ? MYSQL_WAIT_READ : 0) | ((ready & POLLOUT) ? MYSQL_WAIT_WRITE : 0) |

@@ -57,10 +57,18 @@ std::vector<Cells> typed_rows(size_t count, const std::function<bool(size_t)>& b
     Cells row{std::to_string(i * 7), "c" + std::to_string(i % 1000), std::to_string(i)};
     if (bad(i)) {
       switch (i % 4) {
-        case 0: row[0] = "abc"; break;
-        case 1: row[1] = std::nullopt; break;
-        case 2: row[1] = "longo demais"; break;
-        case 3: row[2] = "0"; break;
+        case 0:
+          row[0] = "abc";
+          break;
+        case 1:
+          row[1] = std::nullopt;
+          break;
+        case 2:
+          row[1] = "longo demais";
+          break;
+        case 3:
+          row[2] = "0";
+          break;
       }
     }
     rows.push_back(row);
@@ -80,12 +88,20 @@ TEST(MariaDBPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
   } cases[] = {
       {"no failure, default limits", 1000, defaults, [](size_t) { return false; }, {}, defaults.rows},
       {"first and last rows", 40, {7, defaults.request_bytes}, [](size_t i) { return i == 1 || i == 39; }, {}, 7},
-      {"runs of failures across windows", 60, {5, defaults.request_bytes},
-       [](size_t i) { return (i >= 3 && i <= 9) || i == 14 || i == 15; }, {}, 5},
+      {"runs of failures across windows",
+       60,
+       {5, defaults.request_bytes},
+       [](size_t i) { return (i >= 3 && i <= 9) || i == 14 || i == 15; },
+       {},
+       5},
       {"every row", 30, {4, defaults.request_bytes}, [](size_t i) { return i > 0; }, {}, 4},
       {"every other row, one in flight", 11, {1, defaults.request_bytes}, [](size_t i) { return i % 2 == 1; }, {}, 1},
-      {"rows without values among failed rows", 50, {6, defaults.request_bytes},
-       [](size_t i) { return i % 9 == 5; }, {2, 4, 6, 7, 49}, 6},
+      {"rows without values among failed rows",
+       50,
+       {6, defaults.request_bytes},
+       [](size_t i) { return i % 9 == 5; },
+       {2, 4, 6, 7, 49},
+       6},
       {"a byte limit under one row: one at a time", 20, {100, 1}, [](size_t i) { return i == 10; }, {}, 1},
       {"25 interleaved, default limits", 2000, defaults, [](size_t i) { return i % 80 == 13; }, {}, defaults.rows},
   };
@@ -110,8 +126,12 @@ TEST(MariaDBPipeline, ReportsEachRowsOwnOutcomeWithTheServersMessage) {
   s.connection.execute(kTable);
   s.connection.execute("INSERT INTO t VALUES (1, 'a', 0)");
   s.connection.begin();
-  InFlightRows rows({{"abc", "b", "1"}, {"2", std::nullopt, "2"}, {"3", "longo demais", "3"}, {"4", "d", "0"},
-                     {"5", "e", "5"}, {"6", "f", "0"}});
+  InFlightRows rows({{"abc", "b", "1"},
+                     {"2", std::nullopt, "2"},
+                     {"3", "longo demais", "3"},
+                     {"4", "d", "0"},
+                     {"5", "e", "5"},
+                     {"6", "f", "0"}});
   // INSERT IGNORE turns every failure into a warning: the duplicate key then changes no row.
   s.import("INSERT INTO t (n, code, id) VALUES (?, ?, ?)", 3, rows);
   InFlightRows ignored({{"7", "g", "0"}, {"8", "h", "8"}});
@@ -148,7 +168,8 @@ TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
     SCOPED_TRACE(c.name);
     Session s;
     const std::string table(64, 't');
-    std::string create = "CREATE TABLE " + table + " (`" + name + "` INTEGER", insert = "INSERT INTO " + table + " VALUES (?";
+    std::string create = "CREATE TABLE " + table + " (`" + name + "` INTEGER",
+                insert = "INSERT INTO " + table + " VALUES (?";
     for (size_t n = 1; n < c.columns; ++n) {
       create += ", c" + std::to_string(n) + " TEXT";
       insert += ", ?";
@@ -251,10 +272,11 @@ TEST(MariaDBPipeline, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
   other.finish();
   other.run("ROLLBACK");
 
-  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{
-                                {"Erro", "Erro ao importar dados: Deadlock found when trying to get lock; try "
-                                         "restarting transaction (a transação foi desfeita pelo servidor: "
-                                         "SAVEPOINT mmb_guard does not exist)"}}));
+  EXPECT_EQ(messages.boxes,
+            (std::vector<RecordedBox>{{"Erro",
+                                       "Erro ao importar dados: Deadlock found when trying to get lock; try "
+                                       "restarting transaction (a transação foi desfeita pelo servidor: "
+                                       "SAVEPOINT mmb_guard does not exist)"}}));
   ASSERT_EQ(connection.first_failed_row, 599u);
   EXPECT_GT(connection.asked_at_first_failure, 700u) << "no rows were in flight after the deadlock";
   EXPECT_EQ(open_database(DatabaseKind::kMysql, "mysql://" + database.tail())->query("SELECT COUNT(*) FROM t"),
@@ -280,8 +302,9 @@ class FreezingRows : public InFlightRows {
   size_t at_;
 };
 
-// Wide rows keep the client writing: the server is frozen with megabytes still to send, and the press
-// ends the wait on the write within 2 s; after the server runs again the table holds nothing.
+// Wide rows with a budget of 64 MiB of executes keep the client writing: the server is frozen with up to 12 MB
+// in flight, more than the sockets' buffers usually take, and the press ends the wait within 2 s; after the
+// server runs again the table holds nothing.
 TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
   ThrowawayServer server(ThrowawayServer::Kind::kMariaDb);
   std::string create = "CREATE TABLE t (id INTEGER", insert = "INSERT INTO t VALUES (?";
@@ -290,15 +313,17 @@ TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
     insert += ", ?";
   }
   open_database(DatabaseKind::kMysql, server.connection_text())->execute(create + ")");
-  std::vector<Cells> cells(2000, Cells(100, std::string(1024, 'x')));
+  std::vector<Cells> cells(600, Cells(100, std::string(1024, 'x')));
   for (size_t i = 0; i < cells.size(); ++i) cells[i][0] = std::to_string(i);
 
   PressingProgress progress(std::chrono::milliseconds(300));
-  FreezingRows rows(std::move(cells), server, progress, 200);
+  FreezingRows rows(std::move(cells), server, progress, 100);
   MysqlConnection connection(DatabaseUrl::parse(server.connection_text()), progress);
   connection.begin();
-  EXPECT_THROW(insert_rows_pipelined(connection, connection.handle(), progress, insert + ")", 100, rows, rows),
-               OperationCancelled);
+  const MysqlInFlight wide_budget{MysqlInFlight{}.rows, size_t{64} << 20};
+  EXPECT_THROW(
+      insert_rows_pipelined(connection, connection.handle(), progress, insert + ")", 100, rows, rows, wide_budget),
+      OperationCancelled);
   connection.rollback();
   connection.close();
   ASSERT_TRUE(progress.armed) << "the server was never frozen";
