@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "files/XlsxError.h"
 
 namespace {
@@ -136,8 +137,8 @@ WorkbookLayout read_workbook_layout(const XlsxArchive& archive) {
   for (const Relationship& r : relationships)
     if (r.id == sheet.relationship_id) layout.sheet_part = resolve_target(workbook, r.target);
   if (layout.sheet_part.empty())
-    throw XlsxError("a planilha ativa \"" + sheet.name + "\" não tem parte correspondente em " +
-                    relationships_part(workbook));
+    throw XlsxError("a planilha ativa " + text::quoted_for_box(sheet.name) + " não tem parte correspondente em " +
+                    text::cut_for_box(relationships_part(workbook)));
   layout.shared_strings_part = target_of_type(relationships, "sharedStrings", workbook);
   layout.styles_part = target_of_type(relationships, "styles", workbook);
   return layout;
