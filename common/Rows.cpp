@@ -6,6 +6,10 @@
 
 namespace {
 [[noreturn]] void throw_too_wide() { throw std::length_error("uma linha do arquivo passa de 4294967295 células"); }
+[[noreturn]] void throw_too_long() { throw std::length_error("uma linha do arquivo passa de 2 GiB de texto"); }
+[[noreturn]] void throw_too_many_texts() {
+  throw std::length_error("o arquivo tem mais de 2147483647 textos compartilhados");
+}
 }  // namespace
 
 Rows Rows::from_cells(const std::vector<std::vector<std::optional<std::string>>>& cells) {
@@ -35,12 +39,73 @@ Rows::RowEntry Rows::row_entry(size_t i) const {
 void Rows::push_word(uint32_t v) { cell_ends_.append(&v, sizeof v); }
 
 void Rows::add_text(std::string_view s) {
-  const uint64_t end = text_.size() + s.size() - open_row_text_start_;
-  if (end >= kNull) throw std::length_error("uma linha do arquivo passa de 2 GiB de texto");
+  if (s.size() >= kRepeatWorthy) {
+    if (const std::optional<uint32_t> name = repeat_of(s)) {
+      add_named(*name);
+      return;
+    }
+  }
+  add_owned(s);
+}
+
+void Rows::add_owned(std::string_view s) {
+  const uint64_t start = text_.size();
+  const uint64_t end = start + s.size() - open_row_text_start_;
+  if (end >= kNull) throw_too_long();
   text_.append(s.data(), s.size());
   if (open_sparse_) push_word(static_cast<uint32_t>(open_cells_));
   push_word(static_cast<uint32_t>(end));
   ++open_cells_;
+  last_text_ = {std::nullopt, start, s.size()};
+}
+
+void Rows::add_named(uint32_t name) {
+  const uint64_t end = text_.size() + kNameBytes - open_row_text_start_;
+  if (end >= kNull) throw_too_long();
+  text_.append(&name, kNameBytes);
+  if (open_sparse_) push_word(static_cast<uint32_t>(open_cells_));
+  push_word(static_cast<uint32_t>(end) | kNull);
+  ++open_cells_;
+  last_text_ = {name, 0, 0};
+}
+
+void Rows::use_shared_texts(std::shared_ptr<const TextTable> texts) { shared_ = std::move(texts); }
+
+void Rows::add_shared(size_t index) {
+  if (index >= kRepeatedName) throw_too_many_texts();
+  add_named(static_cast<uint32_t>(index));
+}
+
+std::string_view Rows::named_text(uint32_t name) const {
+  if (name & kRepeatedName) return repeated_[name & ~kRepeatedName];
+  return (*shared_)[name];
+}
+
+// The name under which s is kept once: the last text added or the cell above it in the previous row, when
+// either holds s. The first repeat of a text the arena holds copies it into repeated_ once.
+std::optional<uint32_t> Rows::repeat_of(std::string_view s) {
+  auto kept_once = [&]() -> uint32_t {
+    const size_t index = repeated_.add(s);
+    if (index >= kRepeatedName) throw_too_many_texts();
+    return static_cast<uint32_t>(index) | kRepeatedName;
+  };
+  if (last_text_.name) {
+    if (named_text(*last_text_.name) == s) return last_text_.name;
+  } else if (last_text_.size == s.size() && std::memcmp(text_.data() + last_text_.start, s.data(), s.size()) == 0) {
+    return kept_once();
+  }
+  if (empty()) return std::nullopt;
+  const Row above = (*this)[size() - 1];
+  if (open_cells_ >= above.size()) return std::nullopt;
+  const std::optional<Row::Span> span = above.span(open_cells_);
+  if (!span) return std::nullopt;
+  if (span->named) {
+    const uint32_t name = above.name_at(*span);
+    if (named_text(name) == s) return name;
+  } else if (span->end - span->start == s.size() && std::memcmp(above.text_ + span->start, s.data(), s.size()) == 0) {
+    return kept_once();
+  }
+  return std::nullopt;
 }
 
 void Rows::add_null() {
@@ -61,9 +126,12 @@ void Rows::add_nulls(size_t n) {
 // Rewrites the open row's words: its width (filled in by end_row), then the pairs of its non-null cells.
 void Rows::make_open_row_sparse() {
   std::vector<uint32_t> pairs;
+  uint32_t start = 0;
   for (size_t k = 0; k < open_cells_; ++k) {
     const uint32_t v = word(open_row_begin_ + k);
-    if (v & kNull) continue;
+    const bool null = (v & kNull) && (v & ~kNull) == start;
+    start = v & ~kNull;
+    if (null) continue;
     pairs.push_back(static_cast<uint32_t>(k));
     pairs.push_back(v);
   }
@@ -111,26 +179,38 @@ std::ptrdiff_t Rows::Row::stored_index(size_t k) const {
   return -1;
 }
 
-bool Rows::Row::is_null(size_t k) const {
-  if (sparse_) return stored_index(k) < 0;
-  return (rows_->word(begin_ + k) & kNull) != 0;
-}
-
-std::string_view Rows::Row::text(size_t k) const {
+std::optional<Rows::Row::Span> Rows::Row::span(size_t k) const {
   uint32_t start, end;
   if (sparse_) {
     const std::ptrdiff_t at = stored_index(k);
-    if (at < 0) return {};
+    if (at < 0) return std::nullopt;
     const size_t j = begin_ + 1 + 2 * static_cast<size_t>(at);
     end = rows_->word(j + 1);
-    start = at == 0 ? 0 : rows_->word(j - 1);
+    start = at == 0 ? 0 : rows_->word(j - 1) & ~kNull;
   } else {
     const size_t j = begin_ + k;
-    end = rows_->word(j) & ~kNull;
+    end = rows_->word(j);
     start = k == 0 ? 0 : rows_->word(j - 1) & ~kNull;
   }
-  if (end == start) return {};
-  return std::string_view(text_ + start, end - start);
+  const bool flagged = (end & kNull) != 0;
+  end &= ~kNull;
+  if (flagged && end == start) return std::nullopt;
+  return Span{start, end, flagged};
+}
+
+uint32_t Rows::Row::name_at(const Span& span) const {
+  uint32_t name;
+  std::memcpy(&name, text_ + span.start, sizeof name);
+  return name;
+}
+
+bool Rows::Row::is_null(size_t k) const { return !span(k); }
+
+std::string_view Rows::Row::text(size_t k) const {
+  const std::optional<Span> s = span(k);
+  if (!s || s->end == s->start) return {};
+  if (s->named) return rows_->named_text(name_at(*s));
+  return std::string_view(text_ + s->start, s->end - s->start);
 }
 
 std::optional<std::string_view> Rows::Row::operator[](size_t k) const {

@@ -4,13 +4,18 @@
 // and 16 bytes per row; a Row and the views it yields stay valid while the Rows lives and is not appended to.
 // A long run of nulls (a short row padded to the headers' width, the gap before a far cell) is not stored:
 // such a row keeps only its width and its non-null cells, 8 bytes each (column and end of text).
+// A text that many cells hold is kept once: a cell may name an entry of a shared TextTable (a workbook's
+// shared strings, which the rows keep alive), and a long text equal to the last one added or to the cell
+// above is kept once in a table of the rows' own; such a cell costs 4 bytes of arena beside its word.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/MappedBuffer.h"
+#include "common/TextTable.h"
 
 class Rows {
  public:
@@ -29,6 +34,14 @@ class Rows {
         : rows_(&rows), begin_(begin), end_(end), text_(text), sparse_(sparse), width_(width) {}
     // For a sparse row: the position among its stored cells of cell k, or -1 when k is null.
     std::ptrdiff_t stored_index(size_t k) const;
+    // Where cell k's bytes lie in the row's text, and whether they name a text kept elsewhere.
+    struct Span {
+      uint32_t start, end;
+      bool named;
+    };
+    std::optional<Span> span(size_t k) const;
+    // The name that a named span holds.
+    uint32_t name_at(const Span& span) const;
     const Rows* rows_;
     size_t begin_;  // the row's words in cell_ends_
     size_t end_;
@@ -57,11 +70,19 @@ class Rows {
   // Adds n null cells; a long run costs no memory per cell.
   void add_nulls(size_t n);
   void end_row();
+  // The shared texts that add_shared names; the rows keep them alive. REQUIRES: no cell names them yet.
+  void use_shared_texts(std::shared_ptr<const TextTable> texts);
+  // Adds a cell holding entry `index` of the shared texts without copying it.
+  // REQUIRES: index < the shared texts' size(). Throws std::length_error past 2^31 - 1.
+  void add_shared(size_t index);
   // Cells added to the open row so far.
   size_t open_row_size() const { return open_cells_; }
 
   // Bytes held by the arena and the two index arrays.
-  size_t memory_bytes() const { return text_.size() + cell_ends_.size() + rows_.size(); }
+  size_t memory_bytes() const {
+    return text_.size() + cell_ends_.size() + rows_.size() + repeated_.memory_bytes() +
+           (shared_ ? shared_->memory_bytes() : 0);
+  }
 
  private:
   struct RowEntry {
@@ -74,6 +95,22 @@ class Rows {
   static constexpr uint64_t kSparseRow = uint64_t{1} << 63;
   // The shortest run of nulls worth a sparse row.
   static constexpr size_t kSparseRun = 16;
+  // A cell naming a text kept elsewhere: its word has kNull set over a span of kNameBytes, which hold the
+  // name: an index into shared_, or with kRepeatedName an index into repeated_. A null cell's span is empty.
+  static constexpr size_t kNameBytes = sizeof(uint32_t);
+  static constexpr uint32_t kRepeatedName = uint32_t{1} << 31;
+  // The shortest text worth looking for as a repeat.
+  static constexpr size_t kRepeatWorthy = 16;
+  // The last text added, a candidate for the next repeat: its name, or where it lies in the arena.
+  struct LastText {
+    std::optional<uint32_t> name;
+    uint64_t start = 0;
+    uint64_t size = 0;
+  };
+  std::string_view named_text(uint32_t name) const;
+  std::optional<uint32_t> repeat_of(std::string_view s);
+  void add_named(uint32_t name);
+  void add_owned(std::string_view s);
   size_t word_count() const { return cell_ends_.size() / sizeof(uint32_t); }
   uint32_t word(size_t j) const;
   RowEntry row_entry(size_t i) const;
@@ -83,6 +120,9 @@ class Rows {
   MappedBuffer text_;
   MappedBuffer cell_ends_;
   MappedBuffer rows_;
+  std::shared_ptr<const TextTable> shared_;
+  TextTable repeated_;
+  LastText last_text_;
   uint64_t open_row_text_start_ = 0;
   size_t open_row_begin_ = 0;  // the open row's first word in cell_ends_
   size_t open_cells_ = 0;

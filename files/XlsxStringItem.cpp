@@ -1,5 +1,7 @@
 #include "files/XlsxStringItem.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace {
@@ -26,13 +28,18 @@ bool is_low_surrogate(int u) { return u >= 0xDC00 && u <= 0xDFFF; }
 }  // namespace
 
 std::string decode_escapes(std::string_view text) {
-  if (text.find("_x") == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text);
+  decode_escapes_in_place(out);
+  return out;
+}
+
+void decode_escapes_in_place(std::string& text) {
+  if (text.find("_x") == std::string::npos) return;
+  size_t out = 0;  // never past i: an escape of 7 bytes (14 for a surrogate pair) becomes at most 4
   for (size_t i = 0; i < text.size();) {
     int unit = escape_at(text, i);
     if (unit < 0) {
-      out += text[i++];
+      text[out++] = text[i++];
       continue;
     }
     i += 7;
@@ -48,9 +55,12 @@ std::string decode_escapes(std::string_view text) {
     } else if (is_low_surrogate(unit)) {
       c = 0xFFFD;
     }
-    text::append_utf8(out, c);
+    std::string encoded;
+    text::append_utf8(encoded, c);
+    std::copy(encoded.begin(), encoded.end(), text.begin() + static_cast<std::ptrdiff_t>(out));
+    out += encoded.size();
   }
-  return out;
+  text.resize(out);
 }
 
 void XlsxStringItem::start_element(std::string_view name, std::string_view parent) {

@@ -7,6 +7,8 @@
 // Decodes the _xHHHH_ escapes by which workbook strings carry characters XML cannot (a carriage return is
 // _x000D_, an underscore before such a pattern _x005F_). Other text is left as it is.
 std::string decode_escapes(std::string_view text);
+// The same in place: the decoded text is never longer than the escaped one.
+void decode_escapes_in_place(std::string& text);
 
 // Collects the text of a string item (<si> or <is>): the <t> elements of the item itself and of its runs
 // (<r>), not those of phonetic runs (<rPh>).
@@ -17,6 +19,11 @@ class XlsxStringItem {
   void characters(std::string_view text);
   // The decoded text so far; clear() starts the next item.
   std::string text() const { return decode_escapes(raw_); }
+  // The decoded text without a copy; valid until the next call of any other member.
+  std::string_view decoded_text() {
+    decode_escapes_in_place(raw_);
+    return raw_;
+  }
   void clear();
 
  private:

@@ -137,3 +137,98 @@ TEST(Rows, ARowWiderThanFourBillionCellsIsRefused) {
   rows.add_nulls(uint32_t{0xFFFFFFFF});
   EXPECT_THROW(rows.end_row(), std::length_error);
 }
+
+namespace {
+
+std::shared_ptr<TextTable> table_of(const std::vector<std::string>& texts) {
+  auto table = std::make_shared<TextTable>();
+  for (const std::string& t : texts) table->add(t);
+  return table;
+}
+
+}  // namespace
+
+// A cell naming a shared text reads as that text, beside texts, empty texts and nulls of its own row, in a
+// row of one word per cell and in a row whose runs of nulls are not stored; it costs 8 bytes, not its text.
+TEST(Rows, CellsNamingASharedTextHoldNoCopyOfIt) {
+  const std::string big(100'000, 'g');
+  const auto table = table_of({"zero", big, ""});
+  Rows rows;
+  rows.use_shared_texts(table);
+  rows.add_shared(1);
+  rows.add_text("");
+  rows.add_shared(0);
+  rows.add_null();
+  rows.add_shared(2);
+  rows.add_text("own");
+  rows.end_row();
+  rows.add_shared(1);
+  rows.add_nulls(20);  // the row turns sparse with a named cell already in it
+  rows.add_shared(0);
+  rows.add_text("x");
+  rows.add_nulls(30);
+  rows.add_shared(1);
+  rows.end_row();
+
+  const std::vector<Cell> dense = {big, "", "zero", std::nullopt, "", "own"};
+  std::vector<Cell> sparse = {big};
+  sparse.insert(sparse.end(), 20, std::nullopt);
+  sparse.push_back("zero");
+  sparse.push_back("x");
+  sparse.insert(sparse.end(), 30, std::nullopt);
+  sparse.push_back(big);
+  size_t i = 0;
+  for (const std::vector<Cell>& expected : {dense, sparse}) {
+    const Rows::Row row = rows[i++];
+    ASSERT_EQ(row.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const Cell got = row[k] ? Cell(std::string(*row[k])) : std::nullopt;
+      EXPECT_EQ(got, expected[k]) << "row " << i - 1 << ", cell " << k;
+      EXPECT_EQ(row.is_null(k), !expected[k].has_value());
+    }
+  }
+  EXPECT_LE(rows.memory_bytes(), table->memory_bytes() + 13 * 8 + 2 * 16);
+
+  const size_t before = rows.memory_bytes();
+  for (int n = 0; n < 10'000; ++n) {
+    rows.add_shared(1);
+    rows.end_row();
+  }
+  EXPECT_EQ(rows.memory_bytes() - before, 10'000u * (8 + 16));
+  EXPECT_EQ(rows[rows.size() - 1].text(0), big);
+}
+
+// A long text equal to the last one added or to the cell above is kept once; a shorter one, or one that
+// differs by a byte, is stored as it is. Every cell still reads as its own text.
+TEST(Rows, ALongTextRepeatedIsKeptOnce) {
+  const std::string long_text(2'000, 'r');
+  std::string other = long_text;
+  other.back() = 's';
+  const struct {
+    const char* name;
+    std::vector<std::vector<std::string>> rows;  // each row's texts
+    size_t most_text_bytes;                      // the most the texts may cost beside the words
+  } cases[] = {
+      {"down a column", std::vector<std::vector<std::string>>(1'000, {"a", long_text}), 1'000 * (1 + 4) + 2 * 2'000},
+      {"along a row", {std::vector<std::string>(1'000, long_text)}, 1'000 * 4 + 2 * 2'000},
+      {"the cell above, with other texts between",
+       std::vector<std::vector<std::string>>(1'000, {long_text, "b", other}), 1'000 * (4 + 1 + 4) + 4 * 2'000},
+      {"texts shorter than 16 bytes are not looked for", std::vector<std::vector<std::string>>(1'000, {"fifteen bytes.."}),
+       1'000 * 15},
+      {"a byte differs", {{long_text, other, long_text, other}}, 4 * 2'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows;
+    size_t cells = 0;
+    for (const auto& row : c.rows) {
+      for (const std::string& t : row) rows.add_text(t);
+      rows.end_row();
+      cells += row.size();
+    }
+    constexpr size_t kTableEntry = 4 + 8;  // an entry of the table of repeats, its block start included
+    EXPECT_LE(rows.memory_bytes(), c.most_text_bytes + 2 * kTableEntry + cells * 4 + c.rows.size() * 16);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      for (size_t k = 0; k < c.rows[i].size(); ++k) ASSERT_EQ(rows[i].text(k), c.rows[i][k]) << i << ", " << k;
+  }
+}

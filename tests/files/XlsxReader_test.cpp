@@ -636,6 +636,47 @@ TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
   }
 }
 
+// A failure quotes the value at fault, however long it is written, cut after 1,000 characters.
+TEST_F(XlsxReader, AFailureQuotesALongValueCutShort) {
+  const std::string digits(300'000, '7');
+  const std::string cut = "\"" + digits.substr(0, 1000) + "…\"";
+  const std::string header = "<row r=\"1\">" + inline_text("A1", "A") + "</row>";
+  const struct {
+    const char* name;
+    std::string rows;
+    std::string fragment;
+  } cases[] = {
+      {"a boolean", header + "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>" + digits + "</v></c></row>",
+       "a célula A2 tem um valor lógico inválido: " + cut},
+      {"a shared-string index", header + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>" + digits + "</v></c></row>",
+       "a célula A2 indica o texto compartilhado " + cut + ", que não existe"},
+      {"a number", header + "<row r=\"2\">" + number("A2", digits + ",5") + "</row>",
+       "a célula A2 tem um número inválido: " + cut},
+      {"a cell type", header + "<row r=\"2\"><c r=\"A2\" t=\"" + digits + "\"><v>1</v></c></row>",
+       "a célula A2 tem um tipo desconhecido: " + cut},
+      {"a row number", header + "<row r=\"" + digits + "x\"/>", "com número inválido: " + cut},
+      {"a cell reference", header + "<row r=\"2\"><c r=\"1" + digits + "\"/></row>",
+       "a linha 2 tem uma célula com referência inválida: \"1" + digits.substr(0, 999) + "…\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = read_sheet(c.rows);
+    expect_failure(r, c.fragment);
+    if (!r.boxes.empty()) {
+      EXPECT_LT(r.boxes[0].text.size(), 1200u);
+    }
+  }
+
+  HandWorkbook lost = sheet_only(sheet(header));
+  lost.workbook_xml = xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+                          "\"><sheets><sheet name=\"" + digits + "\" sheetId=\"1\" r:id=\"rId9\"/></sheets></workbook>");
+  const Read r = read_hand(lost);
+  expect_failure(r, "a planilha ativa " + cut + " não tem parte correspondente");
+  if (!r.boxes.empty()) {
+    EXPECT_LT(r.boxes[0].text.size(), 1200u);
+  }
+}
+
 // Sets the uncompressed size that the archive's directories claim for `part`.
 void claim_size(const std::string& path, const std::string& part, uint32_t size) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -731,4 +772,34 @@ TEST_F(XlsxReader, ManyEmptySharedStringsCostFourBytesEach) {
   EXPECT_EQ(read_back.rows, expected);
 }
 
+// Cells that name one shared string hold no copy of it: the rows keep the table once, however many cells
+// name an entry, and each such cell reads as the entry trimmed.
+TEST_F(XlsxReader, CellsNamingOneSharedStringShareItsText) {
+  const std::string big(100'000, 'z');
+  constexpr size_t kRows = 1'000;
+  HandWorkbook book;
+  book.shared_strings = "<si><t xml:space=\"preserve\">  " + big + " </t></si><si><t>Outro</t></si>";
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>";
+  for (size_t i = 0; i < kRows; ++i) {
+    const std::string r = std::to_string(i + 2);
+    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>0</v></c><c r=\"B" + r + "\" t=\"s\"><v> 0 </v></c></row>";
+  }
+  book.sheet_xml = sheet(rows);
+  const std::string path = folder_.file("compartilhado.xlsx");
+  write_zip(path, book.parts());
+  RecordingMessages messages;
+  const FileContents contents = FileImporter::read_excel(path, messages);
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(contents.headers, (std::vector<std::string>{"Outro", big}));
+  ASSERT_TRUE(contents.rows);
+  ASSERT_EQ(contents.rows->size(), kRows);
+  for (const size_t i : {size_t{0}, kRows / 2, kRows - 1}) {
+    EXPECT_EQ((*contents.rows)[i][0], std::optional<std::string_view>(big)) << i;
+    EXPECT_EQ((*contents.rows)[i][1], std::optional<std::string_view>(big)) << i;
+  }
+  // The table (the text once) and 8 bytes a cell and 16 a row; a copy per cell would be 200 MB.
+  EXPECT_LE(contents.rows->memory_bytes(), big.size() + 64 + kRows * (2 * 8 + 16));
+}
+
 }  // namespace
+
