@@ -30,10 +30,30 @@ uint32_t Rows::word(size_t j) const {
   return v;
 }
 
-Rows::RowEntry Rows::row_entry(size_t i) const {
-  RowEntry e;
-  std::memcpy(&e, rows_.data() + i * sizeof e, sizeof e);
-  return e;
+uint32_t Rows::row_words(size_t i) const {
+  uint32_t v;
+  std::memcpy(&v, row_words_.data() + i * sizeof v, sizeof v);
+  return v;
+}
+
+Rows::Block Rows::block(size_t b) const {
+  Block v;
+  std::memcpy(&v, blocks_.data() + b * sizeof v, sizeof v);
+  return v;
+}
+
+uint32_t Rows::row_text_size(size_t begin, uint32_t count) const {
+  const uint32_t words = count & ~kSparseRow;
+  const bool sparse = (count & kSparseRow) != 0;
+  if (words == 0 || (sparse && words == 1)) return 0;  // no cells, or a sparse row's width alone
+  return word(begin + words - 1) & ~kNull;
+}
+
+Rows::Row Rows::make_row(size_t begin, uint32_t count, uint64_t text_start) const {
+  const uint32_t words = count & ~kSparseRow;
+  const bool sparse = (count & kSparseRow) != 0;
+  const char* text = text_.size() ? text_.data() + text_start : nullptr;
+  return Row(*this, begin, begin + words, text, sparse, sparse ? word(begin) : words);
 }
 
 void Rows::push_word(uint32_t v) { cell_ends_.append(&v, sizeof v); }
@@ -57,6 +77,17 @@ void Rows::add_owned(std::string_view s) {
   push_word(static_cast<uint32_t>(end));
   ++open_cells_;
   last_text_ = {std::nullopt, start, s.size()};
+}
+
+void Rows::add_text_from(MappedBuffer& source, size_t begin, size_t size) {
+  const uint64_t start = text_.size();
+  const uint64_t end = start + size - open_row_text_start_;
+  if (end >= kNull) throw_too_long();
+  text_.append_moving(source, begin, size);
+  if (open_sparse_) push_word(static_cast<uint32_t>(open_cells_));
+  push_word(static_cast<uint32_t>(end));
+  ++open_cells_;
+  last_text_ = {std::nullopt, start, size};
 }
 
 void Rows::add_named(uint32_t name) {
@@ -95,7 +126,7 @@ std::optional<uint32_t> Rows::repeat_of(std::string_view s) {
     return kept_once();
   }
   if (empty()) return std::nullopt;
-  const Row above = (*this)[size() - 1];
+  const Row above = make_row(last_row_begin_, row_words(size() - 1), last_row_text_start_);
   if (open_cells_ >= above.size()) return std::nullopt;
   const std::optional<Row::Span> span = above.span(open_cells_);
   if (!span) return std::nullopt;
@@ -142,15 +173,22 @@ void Rows::make_open_row_sparse() {
 }
 
 void Rows::end_row() {
-  uint64_t cells_end = word_count();
+  const size_t words = word_count() - open_row_begin_;
+  if (words >= kSparseRow) throw std::length_error("uma linha do arquivo passa de 2147483647 células guardadas");
+  uint32_t count = static_cast<uint32_t>(words);
   if (open_sparse_) {
     if (open_cells_ > std::numeric_limits<uint32_t>::max()) throw_too_wide();
     const auto width = static_cast<uint32_t>(open_cells_);
     std::memcpy(cell_ends_.data() + open_row_begin_ * sizeof width, &width, sizeof width);
-    cells_end |= kSparseRow;
+    count |= kSparseRow;
   }
-  const RowEntry e{open_row_text_start_, cells_end};
-  rows_.append(&e, sizeof e);
+  if (size() % kBlockRows == 0) {
+    const Block b{open_row_begin_, open_row_text_start_};
+    blocks_.append(&b, sizeof b);
+  }
+  row_words_.append(&count, sizeof count);
+  last_row_begin_ = open_row_begin_;
+  last_row_text_start_ = open_row_text_start_;
   open_row_text_start_ = text_.size();
   open_row_begin_ = word_count();
   open_cells_ = 0;
@@ -159,12 +197,15 @@ void Rows::end_row() {
 
 Rows::Row Rows::operator[](size_t i) const {
   if (i >= size()) throw std::out_of_range("Rows: row index out of range");
-  const RowEntry e = row_entry(i);
-  const size_t begin = i == 0 ? 0 : row_entry(i - 1).cells_end & ~kSparseRow;
-  const size_t end = e.cells_end & ~kSparseRow;
-  const bool sparse = (e.cells_end & kSparseRow) != 0;
-  const char* text = text_.size() ? text_.data() + e.text_start : nullptr;
-  return Row(*this, begin, end, text, sparse, sparse ? word(begin) : end - begin);
+  const Block b = block(i / kBlockRows);
+  uint64_t begin = b.first_word;
+  uint64_t text_start = b.text_start;
+  for (size_t r = i / kBlockRows * kBlockRows; r < i; ++r) {
+    const uint32_t count = row_words(r);
+    text_start += row_text_size(begin, count);
+    begin += count & ~kSparseRow;
+  }
+  return make_row(begin, row_words(i), text_start);
 }
 
 std::ptrdiff_t Rows::Row::stored_index(size_t k) const {

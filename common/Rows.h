@@ -1,7 +1,8 @@
 #pragma once
 // The data rows of a file: each row an ordered list of cells, each cell a UTF-8 text or null.
 // Owns one contiguous text arena, 4 bytes per cell (the end of its text within its row, with a null flag)
-// and 16 bytes per row; a Row and the views it yields stay valid while the Rows lives and is not appended to.
+// and 4 bytes per row (its count of words), with 16 bytes per block of 16 rows (where the block starts);
+// a Row and the views it yields stay valid while the Rows lives and is not appended to.
 // A long run of nulls (a short row padded to the headers' width, the gap before a far cell) is not stored:
 // such a row keeps only its width and its non-null cells, 8 bytes each (column and end of text).
 // A text that many cells hold is kept once: a cell may name an entry of a shared TextTable (a workbook's
@@ -59,13 +60,16 @@ class Rows {
   // Builds rows from plain cells; for tests and small inputs.
   static Rows from_cells(const std::vector<std::vector<std::optional<std::string>>>& cells);
 
-  size_t size() const { return rows_.size() / sizeof(RowEntry); }
+  size_t size() const { return row_words_.size() / sizeof(uint32_t); }
   bool empty() const { return size() == 0; }
   Row operator[](size_t i) const;
 
   // Building: cells are added to the open row, which end_row closes. A row's text may hold up to 2 GiB,
   // and a row whose nulls are not stored up to 2^32 - 1 cells; beyond that std::length_error is thrown.
   void add_text(std::string_view s);
+  // Adds source's bytes [begin, begin + size) as a cell, copying them in steps and giving each step's pages
+  // of source back as it goes, so a text of a gigabyte never stands in memory twice. Leaves source empty.
+  void add_text_from(MappedBuffer& source, size_t begin, size_t size);
   void add_null();
   // Adds n null cells; a long run costs no memory per cell.
   void add_nulls(size_t n);
@@ -80,19 +84,23 @@ class Rows {
 
   // Bytes held by the arena and the two index arrays.
   size_t memory_bytes() const {
-    return text_.size() + cell_ends_.size() + rows_.size() + repeated_.memory_bytes() +
+    return text_.size() + cell_ends_.size() + row_words_.size() + blocks_.size() + repeated_.memory_bytes() +
            (shared_ ? shared_->memory_bytes() : 0);
   }
 
  private:
-  struct RowEntry {
-    uint64_t text_start;  // where the row's text starts in the arena
-    uint64_t cells_end;   // one past the row's last word in cell_ends_, with kSparseRow for a sparse row
+  // Where a block of kBlockRows rows starts: its first word in cell_ends_ and its text in the arena. A row
+  // within a block starts where the rows before it in the block end; a row's text ends with its last word.
+  struct Block {
+    uint64_t first_word;
+    uint64_t text_start;
   };
+  static constexpr size_t kBlockRows = 16;
   // A dense row has one word per cell: the end of its text within the row, with kNull for a null cell.
   // A sparse row has its width, then a pair of words per non-null cell: its column and the end of its text.
   static constexpr uint32_t kNull = uint32_t{1} << 31;
-  static constexpr uint64_t kSparseRow = uint64_t{1} << 63;
+  // A row's count of words, with kSparseRow for a sparse row.
+  static constexpr uint32_t kSparseRow = uint32_t{1} << 31;
   // The shortest run of nulls worth a sparse row.
   static constexpr size_t kSparseRun = 16;
   // A cell naming a text kept elsewhere: its word has kNull set over a span of kNameBytes, which hold the
@@ -113,13 +121,21 @@ class Rows {
   void add_owned(std::string_view s);
   size_t word_count() const { return cell_ends_.size() / sizeof(uint32_t); }
   uint32_t word(size_t j) const;
-  RowEntry row_entry(size_t i) const;
+  uint32_t row_words(size_t i) const;
+  Block block(size_t b) const;
+  // The size of the text of the row whose `count` words start at cell_ends_ word `begin`.
+  uint32_t row_text_size(size_t begin, uint32_t count) const;
+  Row make_row(size_t begin, uint32_t count, uint64_t text_start) const;
   void push_word(uint32_t v);
   void make_open_row_sparse();
 
   MappedBuffer text_;
   MappedBuffer cell_ends_;
-  MappedBuffer rows_;
+  MappedBuffer row_words_;
+  MappedBuffer blocks_;
+  // The last row ended, for the look at the cell above a repeat.
+  uint64_t last_row_begin_ = 0;
+  uint64_t last_row_text_start_ = 0;
   std::shared_ptr<const TextTable> shared_;
   TextTable repeated_;
   LastText last_text_;

@@ -19,7 +19,7 @@ class SharedStringsHandler : public XlsxXmlHandler {
   }
   void end_element(std::string_view name) override {
     if (name == "si") {
-      table_.add(item_.text());
+      table_.add(item_.buffer(), item_.decoded_text());
       in_item_ = false;
     } else if (in_item_) {
       item_.end_element(name);
@@ -46,3 +46,12 @@ XlsxSharedStrings XlsxSharedStrings::read(const XlsxArchive& archive, const std:
 }
 
 void XlsxSharedStrings::add(std::string_view text) { texts_->add(text::trim(text)); }
+
+void XlsxSharedStrings::add(MappedBuffer& buffer, std::string_view text) {
+  const std::string_view kept = text::trim(text);
+  if (kept.size() < XlsxStringItem::kLongText) {
+    texts_->add(kept);
+    return;
+  }
+  texts_->add_from(buffer, static_cast<size_t>(kept.data() - buffer.data()), kept.size());
+}

@@ -22,6 +22,8 @@ class XlsxSharedStrings {
   std::string_view operator[](size_t index) const { return (*texts_)[index]; }
   // Adds the next entry, trimmed. Throws std::length_error when the texts of one block pass 4 GiB.
   void add(std::string_view text);
+  // The same for a text in `buffer`, which a long one leaves without a copy (TextTable::add_from).
+  void add(MappedBuffer& buffer, std::string_view text);
   // The texts, for rows that name them.
   std::shared_ptr<const TextTable> texts() const { return texts_; }
 

@@ -211,7 +211,11 @@ void XlsxSheetReader::add_data_cell() {
     put_cell([&] { rows_.add_shared(index); });
   } else if (type_ == "inlineStr" && has_inline_text_) {
     const std::string_view text = text::trim(inline_text_.decoded_text());
-    put_cell([&] { rows_.add_text(text); });
+    MappedBuffer& buffer = inline_text_.buffer();
+    if (text.size() >= XlsxStringItem::kLongText)
+      put_cell([&] { rows_.add_text_from(buffer, static_cast<size_t>(text.data() - buffer.data()), text.size()); });
+    else
+      put_cell([&] { rows_.add_text(text); });
   } else if ((type_ == "inlineStr" || type_ == "str") && has_value_) {
     decode_escapes_in_place(value_);
     const std::string_view text = text::trim(value_);

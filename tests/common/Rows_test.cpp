@@ -56,7 +56,7 @@ TEST(Rows, CellsOfEachRowStartAtThatRowsOwnText) {
   EXPECT_EQ(rows[1][1], std::optional<std::string_view>("xy"));
   EXPECT_EQ(rows[2][0], std::nullopt);
   EXPECT_EQ(rows[2][1], std::optional<std::string_view>("z"));
-  EXPECT_EQ(rows.memory_bytes(), 3u + 6 * 4 + 3 * 16);
+  EXPECT_EQ(rows.memory_bytes(), 3u + 6 * 4 + 3 * 4 + 16);  // texts, words, rows, one block
 }
 
 namespace {
@@ -76,7 +76,7 @@ Step nulls(size_t n) { return {Step::kNulls, "", n}; }
 struct RunCase {
   const char* name;
   std::vector<Step> steps;
-  size_t stored_bytes;  // what the row adds to memory_bytes, its 16-byte row entry included
+  size_t stored_bytes;  // what the row adds to memory_bytes, its 4-byte row entry included
 };
 
 }  // namespace
@@ -84,13 +84,13 @@ struct RunCase {
 // Runs of nulls read as cells of the row but are not stored: a row keeps its width and its other cells.
 TEST(Rows, RunsOfNullsReadAsCellsWithoutBeingStored) {
   const std::vector<RunCase> cases = {
-      {"one cell padded to 100,000", {text("x"), nulls(99'999)}, 1 + 4 + 8 + 16},
-      {"a far cell after a gap", {nulls(99'999), text("y")}, 1 + 4 + 8 + 16},
-      {"nulls only", {nulls(50)}, 4 + 16},
-      {"a short run stays one word per cell", {text("ab"), nulls(3)}, 2 + 4 * 4 + 16},
+      {"one cell padded to 100,000", {text("x"), nulls(99'999)}, 1 + 4 + 8 + 4},
+      {"a far cell after a gap", {nulls(99'999), text("y")}, 1 + 4 + 8 + 4},
+      {"nulls only", {nulls(50)}, 4 + 4},
+      {"a short run stays one word per cell", {text("ab"), nulls(3)}, 2 + 4 * 4 + 4},
       {"cells before and after runs",
        {text("a"), text(""), null(), nulls(20), text("bc"), null(), nulls(3), text("d"), nulls(16)},
-       4 + 4 + 4 * 8 + 16},
+       4 + 4 + 4 * 8 + 4},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,7 +194,7 @@ TEST(Rows, CellsNamingASharedTextHoldNoCopyOfIt) {
     rows.add_shared(1);
     rows.end_row();
   }
-  EXPECT_EQ(rows.memory_bytes() - before, 10'000u * (8 + 16));
+  EXPECT_EQ(rows.memory_bytes() - before, 10'000u * (8 + 4) + 625 * 16);  // rows 2 to 10,001: 625 blocks
   EXPECT_EQ(rows[rows.size() - 1].text(0), big);
 }
 
@@ -230,5 +230,96 @@ TEST(Rows, ALongTextRepeatedIsKeptOnce) {
     EXPECT_LE(rows.memory_bytes(), c.most_text_bytes + 2 * kTableEntry + cells * 4 + c.rows.size() * 16);
     for (size_t i = 0; i < c.rows.size(); ++i)
       for (size_t k = 0; k < c.rows[i].size(); ++k) ASSERT_EQ(rows[i].text(k), c.rows[i][k]) << i << ", " << k;
+  }
+}
+
+// A long text moved out of its buffer, in more than one step, reads whole from the rows and from a table,
+// beside the cells around it, and leaves its buffer empty for the next text.
+TEST(Rows, ALongTextMovedFromItsBufferReadsWhole) {
+  std::string text(40 << 20, 'm');
+  text.front() = '<';
+  text.back() = '>';
+  auto fill = [&](MappedBuffer& buffer) {
+    buffer.append("  ", 2);
+    buffer.append(text.data(), text.size());
+    buffer.append(" ", 1);
+  };
+  MappedBuffer buffer;
+  fill(buffer);
+  Rows rows;
+  rows.add_text("antes");
+  rows.add_text_from(buffer, 2, text.size());
+  rows.add_null();
+  rows.add_text("depois");
+  rows.end_row();
+  EXPECT_EQ(buffer.size(), 0u);
+  ASSERT_EQ(rows[0].size(), 4u);
+  EXPECT_EQ(rows[0].text(0), "antes");
+  EXPECT_TRUE(rows[0].text(1) == text);
+  EXPECT_TRUE(rows[0].is_null(2));
+  EXPECT_EQ(rows[0].text(3), "depois");
+
+  fill(buffer);
+  TextTable table;
+  table.add("primeiro");
+  EXPECT_EQ(table.add_from(buffer, 2, text.size()), 1u);
+  table.add("último");
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_TRUE(table[1] == text);
+  EXPECT_EQ(table[0], "primeiro");
+  EXPECT_EQ(table[2], "último");
+}
+
+// Rows are found through blocks of rows: every row of every shape reads back, from whichever block, in
+// any order.
+TEST(Rows, EveryRowOfManyBlocksReadsBackInAnyOrder) {
+  const auto table = table_of({"compartilhado"});
+  Rows rows;
+  rows.use_shared_texts(table);
+  constexpr size_t kRows = 100;
+  for (size_t i = 0; i < kRows; ++i) {
+    switch (i % 4) {
+      case 0:  // sparse: a run of nulls, then a text
+        rows.add_nulls(20);
+        rows.add_text(std::to_string(i));
+        break;
+      case 1:  // dense: a text, a null, a shared text
+        rows.add_text(std::to_string(i));
+        rows.add_null();
+        rows.add_shared(0);
+        break;
+      case 2:  // no cells
+        break;
+      case 3:  // nulls only
+        rows.add_null();
+        break;
+    }
+    rows.end_row();
+  }
+  ASSERT_EQ(rows.size(), kRows);
+  for (size_t n = 0; n < 2 * kRows; ++n) {
+    const size_t i = n < kRows ? n : 2 * kRows - 1 - n;
+    const Rows::Row row = rows[i];
+    const std::string own = std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        ASSERT_EQ(row.size(), 21u) << i;
+        EXPECT_TRUE(row.is_null(19)) << i;
+        EXPECT_EQ(row.text(20), own);
+        break;
+      case 1:
+        ASSERT_EQ(row.size(), 3u) << i;
+        EXPECT_EQ(row.text(0), own);
+        EXPECT_TRUE(row.is_null(1)) << i;
+        EXPECT_EQ(row.text(2), "compartilhado");
+        break;
+      case 2:
+        EXPECT_EQ(row.size(), 0u) << i;
+        break;
+      case 3:
+        ASSERT_EQ(row.size(), 1u) << i;
+        EXPECT_TRUE(row.is_null(0)) << i;
+        break;
+    }
   }
 }

@@ -15,6 +15,7 @@
 #include "files/FileImporter.h"
 #include "files/XlsxArchive.h"
 #include "files/XlsxSharedStrings.h"
+#include "files/XlsxXmlStream.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/test_env.h"
 #include "tests/support/TempDir.h"
@@ -799,6 +800,79 @@ TEST_F(XlsxReader, CellsNamingOneSharedStringShareItsText) {
   }
   // The table (the text once) and 8 bytes a cell and 16 a row; a copy per cell would be 200 MB.
   EXPECT_LE(contents.rows->memory_bytes(), big.size() + 64 + kRows * (2 * 8 + 16));
+}
+
+// The active sheet among many, whichever comes first in the workbook part, the sheets or the view that
+// names the tab; relationships that carry nothing around the ones that count.
+TEST_F(XlsxReader, TheActiveSheetAmongManySheetsAndRelationships) {
+  constexpr size_t kEmpty = 50'000;
+  std::string empty_sheets;
+  for (size_t i = 0; i < kEmpty; ++i) empty_sheets += "<sheet/>";
+  const std::string sheets = "<sheets><sheet name=\"Primeira\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Segunda\" sheetId=\"2\" r:id=\"rId2\"/>" + empty_sheets + "</sheets>";
+  const std::string view = "<bookViews><workbookView activeTab=\"1\"/></bookViews>";
+  std::string noise;
+  for (size_t i = 0; i < kEmpty; ++i) noise += "<Relationship/>";
+  const std::string head = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes + "\">";
+  const struct {
+    const char* name;
+    std::string workbook;
+    std::vector<std::string> headers;
+  } cases[] = {
+      {"the view before the sheets", xml(head + view + sheets + "</workbook>"), {"Segunda"}},
+      {"the view after the sheets", xml(head + sheets + view + "</workbook>"), {"Segunda"}},
+      {"no view", xml(head + sheets + "</workbook>"), {"Primeira"}},
+      {"a tab past the sheets",
+       xml(head + sheets + "<bookViews><workbookView activeTab=\"" + std::to_string(kEmpty + 2) +
+           "\"/></bookViews></workbook>"),
+       {"Primeira"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parts parts = {
+        {"[Content_Types].xml", xml("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")},
+        {"_rels/.rels", relationships(noise + relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+        {"xl/workbook.xml", c.workbook},
+        {"xl/_rels/workbook.xml.rels",
+         relationships(noise + relationship("rId1", "worksheet", "worksheets/sheet1.xml") + noise +
+                       relationship("rId2", "worksheet", "worksheets/sheet2.xml") + noise)},
+        {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + inline_text("A1", "Primeira") + "</row>")},
+        {"xl/worksheets/sheet2.xml", sheet("<row r=\"1\">" + inline_text("A1", "Segunda") + "</row>")},
+    };
+    const std::string path = folder_.file("muitas.xlsx");
+    write_zip(path, parts);
+    const Read r = read(path);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.headers, c.headers);
+  }
+}
+
+// Elements nested past the limit make a damaged part, in the sheet's own namespace or another; nesting
+// up to it is read.
+TEST_F(XlsxReader, ElementsNestedTooDeepMakeADamagedPart) {
+  auto nested = [](size_t depth, const std::string& name) {
+    std::string open, close;
+    for (size_t i = 0; i < depth; ++i) {
+      open += "<" + name + ">";
+      close += "</" + name + ">";
+    }
+    return open + close;
+  };
+  const std::string header = "<row r=\"1\">" + inline_text("A1", "A") + "</row>";
+  const std::string within = nested(XlsxXmlStream::kMaxDepth - 2, "a");  // under worksheet and sheetData
+  const Read fine = read_sheet(header + "</sheetData>" + within + "<sheetData>");
+  EXPECT_TRUE(fine.boxes.empty());
+  EXPECT_EQ(fine.headers, std::vector<std::string>{"A"});
+  for (const std::string& name : {std::string("a"), std::string("x:a xmlns:x=\"urn:outro\"")}) {
+    SCOPED_TRACE(name);
+    std::string open, close;
+    for (size_t i = 0; i < XlsxXmlStream::kMaxDepth; ++i) {
+      open += "<" + name + ">";
+      close += name == "a" ? "</a>" : "</x:a>";
+    }
+    expect_failure(read_sheet(header + open + close),
+                   "a parte xl/worksheets/sheet1.xml aninha elementos em mais de 10000 níveis");
+  }
 }
 
 }  // namespace
