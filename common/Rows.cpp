@@ -172,6 +172,33 @@ void Rows::make_open_row_sparse() {
   open_sparse_ = true;
 }
 
+void Rows::drop_last_cell() {
+  const size_t last = open_cells_ - 1;
+  size_t words = word_count() - open_row_begin_;
+  if (open_sparse_) {
+    const bool stored = words > 1 && word(word_count() - 2) == last;
+    --open_cells_;
+    if (!stored) return;  // a null of a run
+    words -= 2;
+    cell_ends_.shrink((open_row_begin_ + words) * sizeof(uint32_t));
+    text_.shrink(open_row_text_start_ + (words > 1 ? word(open_row_begin_ + words - 1) & ~kNull : 0));
+  } else {
+    --open_cells_;
+    --words;
+    cell_ends_.shrink((open_row_begin_ + words) * sizeof(uint32_t));
+    text_.shrink(open_row_text_start_ + (words > 0 ? word(open_row_begin_ + words - 1) & ~kNull : 0));
+  }
+  last_text_ = {};
+}
+
+void Rows::drop_open_row() {
+  text_.shrink(open_row_text_start_);
+  cell_ends_.shrink(open_row_begin_ * sizeof(uint32_t));
+  open_cells_ = 0;
+  open_sparse_ = false;
+  last_text_ = {};
+}
+
 void Rows::end_row() {
   const size_t words = word_count() - open_row_begin_;
   if (words >= kSparseRow) throw std::length_error("uma linha do arquivo passa de 2147483647 células guardadas");

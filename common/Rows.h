@@ -79,6 +79,10 @@ class Rows {
   // Adds a cell holding entry `index` of the shared texts without copying it.
   // REQUIRES: index < the shared texts' size(). Throws std::length_error past 2^31 - 1.
   void add_shared(size_t index);
+  // Removes the open row's last cell, for a reader that meets a cell written again. REQUIRES: open_row_size() > 0.
+  void drop_last_cell();
+  // Removes every cell of the open row.
+  void drop_open_row();
   // Cells added to the open row so far.
   size_t open_row_size() const { return open_cells_; }
 

@@ -200,7 +200,22 @@ void XlsxSheetReader::end_cell() {
     headers_[column_] = DataCleaner::clean_header(cell_value());
     return;
   }
-  if (!ignored_) add_data_cell();
+  if (ignored_) return;
+  drop_cell_written_again();
+  add_data_cell();
+}
+
+// A cell at the column just given a value replaces it: that value leaves the rows, and the row with it
+// when it was the row's only one.
+void XlsxSheetReader::drop_cell_written_again() {
+  if (next_in_row_ == 0 || column_ + 1 != next_in_row_) return;
+  if (--filled_in_row_ == 0) {
+    rows_.drop_open_row();
+    next_in_row_ = 0;
+    return;
+  }
+  rows_.drop_last_cell();
+  next_in_row_ = column_;
 }
 
 // Texts go to the rows without a copy of their own: a shared string by its index, an inline or formula
@@ -235,6 +250,7 @@ void XlsxSheetReader::put_cell(Add&& add) {
   rows_.add_nulls(column_ - next_in_row_);
   add();
   next_in_row_ = column_ + 1;
+  ++filled_in_row_;
 }
 
 // A number cell's cleaned text; the same text in the same kind of format as the last one is not cleaned
@@ -259,6 +275,7 @@ void XlsxSheetReader::end_row() {
   rows_.add_nulls(headers_.size() - next_in_row_);
   rows_.end_row();
   next_in_row_ = 0;
+  filled_in_row_ = 0;
 }
 
 void XlsxSheetReader::finish_headers() {

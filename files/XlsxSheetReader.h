@@ -35,6 +35,7 @@ class XlsxSheetReader : public XlsxXmlHandler {
   void end_row();
   void finish_headers();
   void add_data_cell();
+  void drop_cell_written_again();
   // Adds the open cell to the open row after the nulls since the last one added; `add` adds its value.
   template <class Add>
   void put_cell(Add&& add);
@@ -55,6 +56,7 @@ class XlsxSheetReader : public XlsxXmlHandler {
   // Cells reach the rows as they come, in column order; the open row's next cell to add, 0 while it has
   // none, so an all-null row never reaches them.
   size_t next_in_row_ = 0;
+  size_t filled_in_row_ = 0;  // the open row's cells that hold a value
   Rows rows_;
   // The last number read and its cleaned text: a value repeated down a column is cleaned once.
   std::string last_number_;

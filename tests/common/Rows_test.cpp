@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(Rows, KeepsTextsNullsAndRowWidths) {
   Rows rows;
   rows.add_text("a");
@@ -322,4 +324,61 @@ TEST(Rows, EveryRowOfManyBlocksReadsBackInAnyOrder) {
         break;
     }
   }
+}
+
+// A cell written again replaces the last one: dropping it leaves the row as it was before it, in a row of
+// one word per cell and in a sparse one, whatever the dropped cell held.
+TEST(Rows, TheLastCellDroppedLeavesTheRowAsBeforeIt) {
+  const auto table = table_of({"nomeado"});
+  const std::string long_text(20, 'l');
+  const struct {
+    const char* name;
+    bool sparse;
+    std::function<void(Rows&)> last;
+  } cases[] = {
+      {"a text", false, [](Rows& r) { r.add_text("texto"); }},
+      {"a long text", false, [&](Rows& r) { r.add_text(long_text); }},
+      {"a named text", false, [](Rows& r) { r.add_shared(0); }},
+      {"a null", false, [](Rows& r) { r.add_null(); }},
+      {"a text in a sparse row", true, [](Rows& r) { r.add_text("texto"); }},
+      {"a named text in a sparse row", true, [](Rows& r) { r.add_shared(0); }},
+      {"a null of a run", true, [](Rows& r) { r.add_null(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows;
+    rows.use_shared_texts(table);
+    rows.add_text(long_text);
+    rows.end_row();
+    rows.add_text("a");
+    if (c.sparse) rows.add_nulls(20);
+    rows.add_text("b");
+    const size_t before = rows.memory_bytes();
+    c.last(rows);
+    rows.drop_last_cell();
+    EXPECT_EQ(rows.memory_bytes(), before);
+    rows.add_text("c");
+    rows.end_row();
+    const Rows::Row row = rows[1];
+    const size_t width = c.sparse ? 23 : 3;
+    ASSERT_EQ(row.size(), width);
+    EXPECT_EQ(row.text(0), "a");
+    EXPECT_EQ(row.text(width - 2), "b");
+    EXPECT_EQ(row.text(width - 1), "c");
+    EXPECT_EQ(rows[0].text(0), long_text);
+  }
+
+  Rows rows;
+  rows.add_text("fica");
+  rows.end_row();
+  const size_t before = rows.memory_bytes();
+  rows.add_nulls(30);
+  rows.add_text("vai");
+  rows.drop_open_row();
+  EXPECT_EQ(rows.memory_bytes(), before);
+  rows.add_text("outra");
+  rows.end_row();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[1].size(), 1u);
+  EXPECT_EQ(rows[1].text(0), "outra");
 }
