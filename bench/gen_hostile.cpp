@@ -44,8 +44,8 @@ void add_frame(ZipWriter& archive, bool shared_strings, std::string_view own_par
   archive.add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml")));
   if (own_part != "xl/workbook.xml")
     archive.add("xl/workbook.xml",
-              std::string(kHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
-                  "\"><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+                std::string(kHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+                    "\"><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
   std::string body = relationship("rId1", "worksheet", "worksheets/sheet1.xml");
   if (shared_strings) body += relationship("rId2", "sharedStrings", "sharedStrings.xml");
   if (own_part != "xl/_rels/workbook.xml.rels") archive.add("xl/_rels/workbook.xml.rels", relationships(body));
@@ -150,9 +150,8 @@ constexpr const char* kSheetTail = "</sheetData></worksheet>";
 void write_shared_text_xlsx(const std::filesystem::path& path) {
   ZipWriter archive(path.string());
   add_frame(archive, true);
-  archive.add_streamed("xl/sharedStrings.xml",
-                       repeated(std::string(kHead) + "<sst xmlns=\"" + kMain + "\"><si><t>", "x", 8 * kMiB,
-                                "</t></si></sst>"));
+  archive.add_streamed("xl/sharedStrings.xml", repeated(std::string(kHead) + "<sst xmlns=\"" + kMain + "\"><si><t>",
+                                                        "x", 8 * kMiB, "</t></si></sst>"));
   archive.add_streamed("xl/worksheets/sheet1.xml", sheet(kHeaderRow, 2'001, [](uint64_t n, std::string& out) {
                          const std::string r = std::to_string(n);
                          out += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>0</v></c></row>";
@@ -179,10 +178,10 @@ void write_small_rows_xlsx(const std::filesystem::path& path, uint64_t rows) {
 void write_empty_sheets_xlsx(const std::filesystem::path& path) {
   ZipWriter archive(path.string());
   add_frame(archive, false, "xl/workbook.xml");
-  archive.add_streamed("xl/workbook.xml",
-                       repeated(std::string(kHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" +
-                                    kRelationshipTypes + "\"><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/>",
-                                "<sheet/>", (kPartBytes - 4096) / 8, "</sheets></workbook>"));
+  archive.add_streamed("xl/workbook.xml", repeated(std::string(kHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" +
+                                                       kRelationshipTypes +
+                                                       "\"><sheets><sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/>",
+                                                   "<sheet/>", (kPartBytes - 4096) / 8, "</sheets></workbook>"));
   archive.add("xl/worksheets/sheet1.xml", std::string(sheet_head()) + kSheetTail);
   archive.close();
 }
@@ -190,11 +189,12 @@ void write_empty_sheets_xlsx(const std::filesystem::path& path) {
 void write_empty_relationships_xlsx(const std::filesystem::path& path) {
   ZipWriter archive(path.string());
   add_frame(archive, false, "xl/_rels/workbook.xml.rels");
-  archive.add_streamed("xl/_rels/workbook.xml.rels",
-                       repeated(std::string(kHead) +
-                                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                                    relationship("rId1", "worksheet", "worksheets/sheet1.xml"),
-                                "<Relationship/>", (kPartBytes - 4096) / 15, "</Relationships>"));
+  archive.add_streamed(
+      "xl/_rels/workbook.xml.rels",
+      repeated(std::string(kHead) +
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                   relationship("rId1", "worksheet", "worksheets/sheet1.xml"),
+               "<Relationship/>", (kPartBytes - 4096) / 15, "</Relationships>"));
   archive.add("xl/worksheets/sheet1.xml", std::string(sheet_head()) + kSheetTail);
   archive.close();
 }
@@ -203,13 +203,13 @@ void write_deep_nesting_xlsx(const std::filesystem::path& path) {
   constexpr uint64_t kDepth = 10'000'000;
   ZipWriter archive(path.string());
   add_frame(archive, false);
-  auto nesting = [opened = repeated(sheet_head() + "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>", "<a>",
-                                    kDepth, ""),
-                  closed = repeated("", "</a>", kDepth, "</worksheet>"), first = true](std::string& out) mutable {
-    if (first && opened(out)) return true;
-    first = false;
-    return closed(out);
-  };
+  auto nesting =
+      [opened = repeated(sheet_head() + "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>", "<a>", kDepth, ""),
+       closed = repeated("", "</a>", kDepth, "</worksheet>"), first = true](std::string& out) mutable {
+        if (first && opened(out)) return true;
+        first = false;
+        return closed(out);
+      };
   archive.add_streamed("xl/worksheets/sheet1.xml", nesting);
   archive.close();
 }

@@ -30,7 +30,7 @@ class TextTable {
   size_t end_entry();
 
   MappedBuffer text_;
-  MappedBuffer ends_;                    // per entry: its end, counted from the start of its block's text
+  MappedBuffer ends_;                   // per entry: its end, counted from the start of its block's text
   std::vector<uint64_t> block_starts_;  // per block of kBlock entries: where its text starts in text_
   size_t count_ = 0;
 };

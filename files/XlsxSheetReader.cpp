@@ -175,8 +175,8 @@ void XlsxSheetReader::start_cell(const XlsxXmlAttributes& attributes) {
   if (const auto r = attributes.get("r")) {
     const auto column = reference_column(trim_xml_space(*r));
     if (!column)
-      throw XlsxError("a linha " + std::to_string(row_number_) + " tem uma célula com referência inválida: " +
-                      text::quoted_for_box(*r));
+      throw XlsxError("a linha " + std::to_string(row_number_) +
+                      " tem uma célula com referência inválida: " + text::quoted_for_box(*r));
     if (*column < next_column_)
       throw XlsxError("a linha " + std::to_string(row_number_) + " tem a célula " + column_letters(*column) +
                       std::to_string(row_number_) + " depois da coluna " + column_letters(next_column_ - 1));

@@ -215,8 +215,8 @@ TEST(Rows, ALongTextRepeatedIsKeptOnce) {
       {"along a row", {std::vector<std::string>(1'000, long_text)}, 1'000 * 4 + 2 * 2'000},
       {"the cell above, with other texts between",
        std::vector<std::vector<std::string>>(1'000, {long_text, "b", other}), 1'000 * (4 + 1 + 4) + 4 * 2'000},
-      {"texts shorter than 16 bytes are not looked for", std::vector<std::vector<std::string>>(1'000, {"fifteen bytes.."}),
-       1'000 * 15},
+      {"texts shorter than 16 bytes are not looked for",
+       std::vector<std::vector<std::string>>(1'000, {"fifteen bytes.."}), 1'000 * 15},
       {"a byte differs", {{long_text, other, long_text, other}}, 4 * 2'000},
   };
   for (const auto& c : cases) {

@@ -136,4 +136,3 @@ TEST(CsvTokenizer, ALongRecordArrivesInParts) {
 }
 
 }  // namespace
-

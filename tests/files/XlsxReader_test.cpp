@@ -669,8 +669,9 @@ TEST_F(XlsxReader, AFailureQuotesALongValueCutShort) {
   }
 
   HandWorkbook lost = sheet_only(sheet(header));
-  lost.workbook_xml = xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
-                          "\"><sheets><sheet name=\"" + digits + "\" sheetId=\"1\" r:id=\"rId9\"/></sheets></workbook>");
+  lost.workbook_xml =
+      xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+          "\"><sheets><sheet name=\"" + digits + "\" sheetId=\"1\" r:id=\"rId9\"/></sheets></workbook>");
   const Read r = read_hand(lost);
   expect_failure(r, "a planilha ativa " + cut + " não tem parte correspondente");
   if (!r.boxes.empty()) {
@@ -783,7 +784,8 @@ TEST_F(XlsxReader, CellsNamingOneSharedStringShareItsText) {
   std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>";
   for (size_t i = 0; i < kRows; ++i) {
     const std::string r = std::to_string(i + 2);
-    rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>0</v></c><c r=\"B" + r + "\" t=\"s\"><v> 0 </v></c></row>";
+    rows +=
+        "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>0</v></c><c r=\"B" + r + "\" t=\"s\"><v> 0 </v></c></row>";
   }
   book.sheet_xml = sheet(rows);
   const std::string path = folder_.file("compartilhado.xlsx");
@@ -808,8 +810,10 @@ TEST_F(XlsxReader, TheActiveSheetAmongManySheetsAndRelationships) {
   constexpr size_t kEmpty = 50'000;
   std::string empty_sheets;
   for (size_t i = 0; i < kEmpty; ++i) empty_sheets += "<sheet/>";
-  const std::string sheets = "<sheets><sheet name=\"Primeira\" sheetId=\"1\" r:id=\"rId1\"/>"
-                             "<sheet name=\"Segunda\" sheetId=\"2\" r:id=\"rId2\"/>" + empty_sheets + "</sheets>";
+  const std::string sheets =
+      "<sheets><sheet name=\"Primeira\" sheetId=\"1\" r:id=\"rId1\"/>"
+      "<sheet name=\"Segunda\" sheetId=\"2\" r:id=\"rId2\"/>" +
+      empty_sheets + "</sheets>";
   const std::string view = "<bookViews><workbookView activeTab=\"1\"/></bookViews>";
   std::string noise;
   for (size_t i = 0; i < kEmpty; ++i) noise += "<Relationship/>";
@@ -876,4 +880,3 @@ TEST_F(XlsxReader, ElementsNestedTooDeepMakeADamagedPart) {
 }
 
 }  // namespace
-
