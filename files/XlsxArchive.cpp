@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/text.h"
 #include "files/XlsxError.h"
 #include "files/XlsxXmlStream.h"
 
@@ -92,30 +93,32 @@ bool XlsxArchive::contains(const std::string& part) const {
 
 void XlsxArchive::parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress,
                         std::string_view phase) const {
+  // A relationship may name a part of any length; the failure texts carry it cut short.
+  const std::string shown = text::cut_for_box(part);
   const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
-  if (index < 0) throw XlsxError("a parte " + part + " não existe no arquivo; a pasta de trabalho está incompleta");
+  if (index < 0) throw XlsxError("a parte " + shown + " não existe no arquivo; a pasta de trabalho está incompleta");
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-    throw XlsxError("a parte " + part + " está danificada: " + zip_strerror(archive_));
+    throw XlsxError("a parte " + shown + " está danificada: " + zip_strerror(archive_));
   if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxPartBytes)
-    throw XlsxError("a parte " + part + " declara " + size_text(stat.size) + " descompactados, acima do limite de " +
+    throw XlsxError("a parte " + shown + " declara " + size_text(stat.size) + " descompactados, acima do limite de " +
                     size_text(kMaxPartBytes));
   ZipFile file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
-  if (!file) throw XlsxError("a parte " + part + " não pode ser lida: " + zip_strerror(archive_));
+  if (!file) throw XlsxError("a parte " + shown + " não pode ser lida: " + zip_strerror(archive_));
 
-  XlsxXmlStream stream(handler, part);
+  XlsxXmlStream stream(handler, shown);
   std::vector<char> chunk(kChunkBytes);
   uint64_t total = 0;
   const bool reporting = !phase.empty();
   if (reporting) progress.begin_phase(phase, ProgressUnit::kBytes, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
   while (true) {
     const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
-    if (n < 0) throw XlsxError("a parte " + part + " está danificada: " + zip_file_strerror(file.get()));
+    if (n < 0) throw XlsxError("a parte " + shown + " está danificada: " + zip_file_strerror(file.get()));
     if (n == 0) break;
     total += static_cast<uint64_t>(n);
     if (total > kMaxPartBytes)
-      throw XlsxError("a parte " + part + " passa do limite de " + size_text(kMaxPartBytes) + " descompactados");
+      throw XlsxError("a parte " + shown + " passa do limite de " + size_text(kMaxPartBytes) + " descompactados");
     stream.feed(chunk.data(), static_cast<size_t>(n));
     if (reporting) progress.advance(total);
   }
