@@ -302,7 +302,7 @@ void MultiDatabaseApp::connect_database() {
   }
   try {
     progress().begin_phase("Conectando ao banco de dados", ProgressUnit::kNone, 0);
-    auto attempt = std::make_unique<DatabaseInspector>(text, dialogs_, progress());
+    auto attempt = std::make_unique<DatabaseInspector>(text, dialogs_, progress(), connect_limit);
     TableStructure read = attempt->get_table_structure();
     // A cancelled connect leaves the window as it was.
     if (progress().cancelled()) return;
@@ -441,7 +441,7 @@ void MultiDatabaseApp::import_data() {
   std::optional<TextToDatabase> importer;
   try {
     progress().begin_phase("Preparando a importação", ProgressUnit::kNone, 0);
-    importer.emplace(db_connection.value_or(""), dialogs_, progress());
+    importer.emplace(db_connection.value_or(""), dialogs_, progress(), connect_limit);
   } catch (const OperationCancelled&) {
     show_cancelled_import(dialogs_);
     return;

@@ -26,6 +26,7 @@
 #include "db/DatabaseInspector.h"
 #include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
+#include "db/access/ConnectDeadline.h"
 #include "db/access/TableStructure.h"
 
 inline constexpr const char* kWindowTitle = "Migração Multi-Banco - https://migracao-multibanco.example";
@@ -73,6 +74,8 @@ class MultiDatabaseApp : public QWidget {
   std::vector<std::string> file_headers;
   std::optional<Rows> file_data;
   MappingVars mapping_vars;
+  // How long each connect of the actions waits for a server that took the connection and does not answer.
+  std::chrono::seconds connect_limit = kDefaultConnectLimit;
 
   // Widgets the actions touch (owned by the window through their parents).
   ConnectionField* connection_entry = nullptr;

@@ -16,20 +16,30 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
   return false;
 }
 
+struct ProbeOutcome {
+  bool answered = false;
+  std::optional<std::string> unanswered;  // the server took the connection and did not answer in time
+};
+
 // Opens the kind's address, runs "SELECT 1" and closes; any failure at all counts as no answer, a cancel
 // goes on to the caller.
-bool probe(DatabaseKind kind, const std::string& connection_text, Progress& progress) {
+ProbeOutcome probe(DatabaseKind kind, const std::string& connection_text, Progress& progress,
+                   std::chrono::seconds connect_limit) {
   progress.begin_phase("Conectando: tentando " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
   try {
-    std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress);
+    std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress, connect_limit);
     connection->query("SELECT 1");
     connection->close();
-    return true;
+    return {true, std::nullopt};
   } catch (const OperationCancelled&) {
     throw;
+  } catch (const ServerSilent& e) {
+    progress.throw_if_cancelled();
+    // Named without the kind: the probe only tried it.
+    return {false, ServerSilent({}, e.address(), e.limit()).what()};
   } catch (...) {
     progress.throw_if_cancelled();
-    return false;
+    return {};
   }
 }
 
@@ -38,33 +48,50 @@ bool path_exists(const std::string& connection_text) {
   return std::filesystem::exists(std::filesystem::path(connection_text), error) && !error;
 }
 
+// A MySQL server greets at once, and libpq fails on that greeting, so a server that left the PostgreSQL
+// probe unanswered for the limit would leave the MySQL probe unanswered too; it is not made, and the probes
+// wait at most one limit in all.
+Detection probe_servers(const std::string& connection_text, Progress& progress, std::chrono::seconds connect_limit) {
+  if (path_exists(connection_text)) return {DatabaseKind::kSqlite, std::nullopt};
+  const ProbeOutcome postgres = probe(DatabaseKind::kPostgres, connection_text, progress, connect_limit);
+  if (postgres.answered) return {DatabaseKind::kPostgres, std::nullopt};
+  if (postgres.unanswered) return {DatabaseKind::kSqlite, postgres.unanswered};
+  const ProbeOutcome mysql = probe(DatabaseKind::kMysql, connection_text, progress, connect_limit);
+  if (mysql.answered) return {DatabaseKind::kMysql, std::nullopt};
+  return {DatabaseKind::kSqlite, mysql.unanswered};
+}
+
 }  // namespace
 
-DatabaseKind DatabaseDetector::detect_database_type(const std::string& connection_text, Progress& progress) {
+Detection DatabaseDetector::detect(const std::string& connection_text, Progress& progress,
+                                   std::chrono::seconds connect_limit) {
   try {
     // A URL of one of the address rule's schemes is opened by that scheme's client, so it is of that kind.
-    if (const std::optional<DatabaseKind> kind = kind_of_scheme(connection_text)) return *kind;
-    if (names_sqlite_file(connection_text)) return DatabaseKind::kSqlite;
+    if (const std::optional<DatabaseKind> kind = kind_of_scheme(connection_text)) return {*kind, std::nullopt};
+    if (names_sqlite_file(connection_text)) return {DatabaseKind::kSqlite, std::nullopt};
     const std::string lower = text::to_lower(connection_text);
-    if (contains_any(lower, {"postgres"})) return DatabaseKind::kPostgres;
-    if (contains_any(lower, {"mysql"})) return DatabaseKind::kMysql;
-    if (contains_any(lower, {"sqlserver", "mssql", "odbc"})) return DatabaseKind::kSqlServer;
-    if (contains_any(lower, {"oracle"})) return DatabaseKind::kOracle;
-    return auto_detect_by_connection(connection_text, progress);
+    if (contains_any(lower, {"postgres"})) return {DatabaseKind::kPostgres, std::nullopt};
+    if (contains_any(lower, {"mysql"})) return {DatabaseKind::kMysql, std::nullopt};
+    if (contains_any(lower, {"sqlserver", "mssql", "odbc"})) return {DatabaseKind::kSqlServer, std::nullopt};
+    if (contains_any(lower, {"oracle"})) return {DatabaseKind::kOracle, std::nullopt};
+    return probe_servers(connection_text, progress, connect_limit);
   } catch (const OperationCancelled&) {
     throw;
   } catch (...) {
-    return DatabaseKind::kSqlite;
+    return {DatabaseKind::kSqlite, std::nullopt};
   }
+}
+
+DatabaseKind DatabaseDetector::detect_database_type(const std::string& connection_text, Progress& progress,
+                                                    std::chrono::seconds connect_limit) {
+  return detect(connection_text, progress, connect_limit).kind;
 }
 
 bool DatabaseDetector::names_sqlite_file(std::string_view connection_text) {
   return ::names_sqlite_file(connection_text);
 }
 
-DatabaseKind DatabaseDetector::auto_detect_by_connection(const std::string& connection_text, Progress& progress) {
-  if (path_exists(connection_text)) return DatabaseKind::kSqlite;
-  if (probe(DatabaseKind::kPostgres, connection_text, progress)) return DatabaseKind::kPostgres;
-  if (probe(DatabaseKind::kMysql, connection_text, progress)) return DatabaseKind::kMysql;
-  return DatabaseKind::kSqlite;
+DatabaseKind DatabaseDetector::auto_detect_by_connection(const std::string& connection_text, Progress& progress,
+                                                         std::chrono::seconds connect_limit) {
+  return probe_servers(connection_text, progress, connect_limit).kind;
 }

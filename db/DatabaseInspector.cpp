@@ -11,9 +11,10 @@ namespace {
 
 // Opens by the address rule, reads the catalog and closes; the connection's destructor closes it on
 // a failure. The waits on the server tell `progress`, which names each step.
-TableStructure read_through(DatabaseKind kind, const std::string& connection_text, Progress& progress) {
+TableStructure read_through(DatabaseKind kind, const std::string& connection_text, Progress& progress,
+                            std::chrono::seconds connect_limit) {
   progress.begin_phase("Conectando: " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
-  std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress);
+  std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress, connect_limit);
   progress.begin_phase("Lendo as tabelas do banco " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
   TableStructure structure = connection->read_structure();
   connection->close();
@@ -22,14 +23,24 @@ TableStructure read_through(DatabaseKind kind, const std::string& connection_tex
 
 }  // namespace
 
-DatabaseInspector::DatabaseInspector(std::string db_connection, Messages& messages, Progress& progress)
+DatabaseInspector::DatabaseInspector(std::string db_connection, Messages& messages, Progress& progress,
+                                     std::chrono::seconds connect_limit)
+    : DatabaseInspector(db_connection, DatabaseDetector::detect(db_connection, progress, connect_limit), messages,
+                        progress, connect_limit) {}
+
+DatabaseInspector::DatabaseInspector(std::string db_connection, Detection detection, Messages& messages,
+                                     Progress& progress, std::chrono::seconds connect_limit)
     : db_connection(std::move(db_connection)),
-      db_type(DatabaseDetector::detect_database_type(this->db_connection, progress)),
+      db_type(detection.kind),
       messages_(messages),
-      progress_(progress) {}
+      progress_(progress),
+      connect_limit_(connect_limit),
+      unanswered_(std::move(detection.unanswered)) {}
 
 TableStructure DatabaseInspector::get_table_structure() {
   try {
+    // The text named a server that did not answer; opening it as a file would only hide that.
+    if (unanswered_) throw DatabaseError(*unanswered_);
     switch (db_type) {
       case DatabaseKind::kSqlite: return _get_sqlite_structure();
       case DatabaseKind::kPostgres: return _get_postgresql_structure();
@@ -49,28 +60,28 @@ TableStructure DatabaseInspector::get_table_structure() {
 }
 
 TableStructure DatabaseInspector::_get_sqlite_structure() {
-  tables_ = read_through(DatabaseKind::kSqlite, db_connection, progress_);
+  tables_ = read_through(DatabaseKind::kSqlite, db_connection, progress_, connect_limit_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_postgresql_structure() {
-  tables_ = read_through(DatabaseKind::kPostgres, db_connection, progress_);
+  tables_ = read_through(DatabaseKind::kPostgres, db_connection, progress_, connect_limit_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_mysql_structure() {
-  tables_ = read_through(DatabaseKind::kMysql, db_connection, progress_);
+  tables_ = read_through(DatabaseKind::kMysql, db_connection, progress_, connect_limit_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_sqlserver_structure() {
-  tables_ = read_through(DatabaseKind::kSqlServer, db_connection, progress_);
+  tables_ = read_through(DatabaseKind::kSqlServer, db_connection, progress_, connect_limit_);
   return tables_;
 }
 
 TableStructure DatabaseInspector::_get_generic_structure() {
   try {
-    tables_ = read_through(db_type, db_connection, progress_);
+    tables_ = read_through(db_type, db_connection, progress_, connect_limit_);
   } catch (...) {
     // A cancel ends the same way, silent.
     tables_ = {};

@@ -9,17 +9,19 @@
 #include "db/access/Connection.h"
 #include "db/access/open_database.h"
 
-TextToDatabase::TextToDatabase(std::string db_connection_text, Messages& messages, Progress& progress)
+TextToDatabase::TextToDatabase(std::string db_connection_text, Messages& messages, Progress& progress,
+                               std::chrono::seconds connect_limit)
     : db_connection(std::move(db_connection_text)),
-      db_type(DatabaseDetector::detect_database_type(db_connection, progress)),
+      db_type(DatabaseDetector::detect_database_type(db_connection, progress, connect_limit)),
       messages_(messages),
-      progress_(progress) {}
+      progress_(progress),
+      connect_limit_(connect_limit) {}
 
 TextToDatabase::~TextToDatabase() = default;
 
 std::unique_ptr<Connection> TextToDatabase::get_connection() {
   try {
-    return open_database(db_type, db_connection, progress_);
+    return open_database(db_type, db_connection, progress_, connect_limit_);
   } catch (const std::exception& e) {
     messages_.show_error("Erro ao conectar no banco " + std::string(display_name(db_type)) + ": " +
                          shown_client_text(SecretMask(db_type, db_connection), e.what()));

@@ -2,6 +2,7 @@
 // Inserts the rows of a file into one table, one INSERT per row in one transaction, and shows the summary.
 // Made for one import; the connection it opens lives only inside insert_data. Borrows the Messages and the
 // Progress of that import.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -10,13 +11,16 @@
 #include "common/Rows.h"
 #include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
+#include "db/access/ConnectDeadline.h"
 
 class Connection;
 
 class TextToDatabase {
  public:
-  // Detects the kind again, which may probe servers; a cancel there throws OperationCancelled.
-  TextToDatabase(std::string db_connection, Messages& messages, Progress& progress = Progress::none());
+  // Detects the kind again, which may probe servers; a cancel there throws OperationCancelled. Each connect,
+  // the probes' and the import's, gives up after `connect_limit` (open_database).
+  TextToDatabase(std::string db_connection, Messages& messages, Progress& progress = Progress::none(),
+                 std::chrono::seconds connect_limit = kDefaultConnectLimit);
   ~TextToDatabase();
 
   // Opens a connection by the address rule; shows "Erro ao conectar no banco {db_type}: {e}" and returns
@@ -34,4 +38,5 @@ class TextToDatabase {
  private:
   Messages& messages_;
   Progress& progress_;
+  std::chrono::seconds connect_limit_;
 };

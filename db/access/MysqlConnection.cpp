@@ -52,17 +52,24 @@ unsigned seconds_option(const std::string& name, const std::string& value) {
 }
 
 void apply_option(MYSQL* conn, const std::string& name, const std::string& value) {
-  if (name == "connect_timeout" || name == "read_timeout" || name == "write_timeout") {
+  if (name == "read_timeout" || name == "write_timeout") {
     const unsigned seconds = seconds_option(name, value);
-    const mysql_option option = name == "connect_timeout" ? MYSQL_OPT_CONNECT_TIMEOUT
-                                : name == "read_timeout"  ? MYSQL_OPT_READ_TIMEOUT
-                                                          : MYSQL_OPT_WRITE_TIMEOUT;
-    mysql_options(conn, option, &seconds);
+    mysql_options(conn, name == "read_timeout" ? MYSQL_OPT_READ_TIMEOUT : MYSQL_OPT_WRITE_TIMEOUT, &seconds);
+  } else if (name == "connect_timeout") {
+    // Kept by the connect's own deadline (connect_deadline below), which the non-blocking connect needs.
+    seconds_option(name, value);
   } else if (name == "unix_socket") {
     // Passed to mysql_real_connect below.
   } else {
     throw DatabaseError("opção de conexão MySQL desconhecida: \"" + name + "\"");
   }
+}
+
+// The URL's connect_timeout in seconds (0: no limit), else `limit`.
+ConnectDeadline connect_deadline(const DatabaseUrl& url, std::chrono::seconds limit) {
+  const std::optional<std::string> own = url.option("connect_timeout");
+  return ConnectDeadline(own ? std::chrono::seconds(seconds_option("connect_timeout", *own)) : limit, "MySQL",
+                         server_address(url.host, url.port));
 }
 
 }  // namespace
@@ -73,10 +80,11 @@ void throw_mysql_error(MYSQL* conn) {
 
 void throw_mysql_stmt_error(MYSQL_STMT* stmt) { throw DatabaseError(std::string(text::trim(mysql_stmt_error(stmt)))); }
 
-MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress)
+MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
     : progress_(progress), conn_(mysql_init(nullptr)) {
   if (!conn_) throw_mysql_error(nullptr);
   try {
+    const ConnectDeadline deadline = connect_deadline(url, connect_limit);
     for (const auto& [name, value] : url.options) apply_option(conn_, name, value);
     mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_options(conn_, MYSQL_OPT_NONBLOCK, nullptr);
@@ -93,7 +101,7 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress)
                                           url.database.empty() ? nullptr : url.database.c_str(), port,
                                           socket ? socket->c_str() : nullptr, 0);
         },
-        [&](int ready) { return mysql_real_connect_cont(&connected, conn_, ready); });
+        [&](int ready) { return mysql_real_connect_cont(&connected, conn_, ready); }, &deadline);
     if (!connected) throw_mysql_error(conn_);
   } catch (...) {
     close();

@@ -4,10 +4,12 @@
 // every wait on the server tells the borrowed Progress (db/access/mysql_wait.h). An import keeps several
 // executes of its INSERT in flight (db/access/mysql_pipeline.h).
 // Owns its MYSQL handle (opened at construction, closed at close() or destruction); copy deleted.
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "common/Progress.h"
+#include "db/access/ConnectDeadline.h"
 #include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
 
@@ -21,9 +23,12 @@ typedef struct st_mysql_stmt MYSQL_STMT;
 class MysqlConnection : public Connection {
  public:
   // Connects to the URL's host, port, user, password and database. Accepted options: connect_timeout,
-  // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connection
-  // has the client's own time limits unless those options say otherwise. `progress` outlives the connection.
-  explicit MysqlConnection(const DatabaseUrl& url, Progress& progress = Progress::none());
+  // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connect throws
+  // ServerSilent after connect_timeout seconds (0: no limit), or `connect_limit` without that option; reads
+  // and writes have the client's own time limits unless the options say otherwise. `progress` outlives the
+  // connection.
+  explicit MysqlConnection(const DatabaseUrl& url, Progress& progress = Progress::none(),
+                           std::chrono::seconds connect_limit = kDefaultConnectLimit);
   ~MysqlConnection() override;
   MysqlConnection(const MysqlConnection&) = delete;
   MysqlConnection& operator=(const MysqlConnection&) = delete;

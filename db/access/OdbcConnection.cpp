@@ -1,5 +1,8 @@
 #include "db/access/OdbcConnection.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "db/access/client_checks.h"
 #include "db/access/odbc_api.h"
 #include "db/access/OdbcCatalog.h"
@@ -30,9 +33,22 @@ class OdbcPreparedStatement : public PreparedStatement {
   size_t parameter_count_;
 };
 
+// A time-out of 0 is none. A driver that refuses the attribute connects without it.
+void set_timeout(SQLHDBC dbc, SQLINTEGER attribute, std::chrono::seconds seconds) {
+  SQLSetConnectAttrW(dbc, attribute, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds.count())), 0);
+}
+
+// Whether a failed connect ended for the time: the driver says so, or it took about the limit (a driver may
+// count whole seconds: psqlODBC's libpq ends up to one second early).
+bool ran_out_of_time(SQLHDBC dbc, const ConnectDeadline& deadline) {
+  if (deadline.limit().count() == 0) return false;
+  const auto rounding = std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1), deadline.limit() / 2);
+  return timed_out(SQL_HANDLE_DBC, dbc) || deadline.elapsed() >= deadline.limit() - rounding;
+}
+
 }  // namespace
 
-OdbcConnection::OdbcConnection(const std::string& connection_string) {
+OdbcConnection::OdbcConnection(const std::string& connection_string, const ConnectDeadline& deadline) {
   try {
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
       throw DatabaseError("não foi possível iniciar o gerenciador ODBC");
@@ -42,10 +58,16 @@ OdbcConnection::OdbcConnection(const std::string& connection_string) {
       throw_odbc_error(SQL_HANDLE_ENV, env_, "não foi possível criar a conexão ODBC");
     Wide w = to_wide(connection_string);
     SQLSMALLINT out_length = 0;
+    set_timeout(dbc_, SQL_ATTR_LOGIN_TIMEOUT, deadline.limit());
+    set_timeout(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, deadline.limit());
     if (!succeeded(SQLDriverConnectW(dbc_, nullptr, w.data(), static_cast<SQLSMALLINT>(w.size() - 1), nullptr, 0,
-                                     &out_length, SQL_DRIVER_NOPROMPT)))
+                                     &out_length, SQL_DRIVER_NOPROMPT))) {
+      if (ran_out_of_time(dbc_, deadline)) deadline.throw_silent();
       throw_odbc_error(SQL_HANDLE_DBC, dbc_, "a conexão ODBC falhou");
+    }
     connected_ = true;
+    // Only the connect is limited: a statement waits as long as the server takes, as on the other clients.
+    set_timeout(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, std::chrono::seconds(0));
     dbms_name_ = info_text(dbc_, SQL_DBMS_NAME);
     server_ = odbc_server_of(dbms_name_);
     transaction_.emplace(dbc_, server_);

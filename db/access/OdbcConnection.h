@@ -7,14 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "db/access/ConnectDeadline.h"
 #include "db/access/OdbcServer.h"
 #include "db/access/OdbcTransaction.h"
 #include "db/access/RowByRowConnection.h"
 
 class OdbcConnection : public RowByRowConnection {
  public:
-  // Connects with SQLDriverConnect and no prompt. Throws DatabaseError with the driver's messages.
-  explicit OdbcConnection(const std::string& connection_string);
+  // Connects with SQLDriverConnect and no prompt, the deadline's limit given to the driver as its login and
+  // connection time-outs (the driver keeps them: the call blocks). Throws ServerSilent when the driver gave
+  // up for the time, else DatabaseError with the driver's messages.
+  OdbcConnection(const std::string& connection_string, const ConnectDeadline& deadline);
   ~OdbcConnection() override;
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;

@@ -63,10 +63,11 @@ class ConnectionKeywords {
 
 }  // namespace
 
-PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress) : url_(url), progress_(progress) {
+PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
+    : url_(url), progress_(progress) {
   const ConnectionKeywords keywords(url);
   // The database name is a name, never a second connection string.
-  conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_).release();
+  conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_, connect_limit).release();
   // libpq prints notices (NOTICE, WARNING) on standard error by default; the program writes nothing there.
   PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
 }

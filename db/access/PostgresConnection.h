@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Progress.h"
+#include "db/access/ConnectDeadline.h"
 #include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
 
@@ -19,9 +20,11 @@ class PostgresConnection : public Connection {
   static constexpr std::chrono::milliseconds kCommitSettleTime{3000};
 
   // Connects to the URL's host, port, user, password and database; every ?name=value option is passed
-  // to libpq as a connection keyword. Throws DatabaseError with libpq's message. `progress` outlives the
-  // connection.
-  explicit PostgresConnection(const DatabaseUrl& url, Progress& progress = Progress::none());
+  // to libpq as a connection keyword. Throws DatabaseError with libpq's message, and ServerSilent when the
+  // connect takes longer than the URL's connect_timeout, or `connect_limit` without one. `progress`
+  // outlives the connection.
+  explicit PostgresConnection(const DatabaseUrl& url, Progress& progress = Progress::none(),
+                              std::chrono::seconds connect_limit = kDefaultConnectLimit);
   ~PostgresConnection() override;
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;

@@ -11,11 +11,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits in slices until the socket is ready for `events` or `deadline` has passed (0 then). A cancel aborts
-// the connection, so that every later call on it fails at once.
-short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point> deadline, Progress& progress) {
+// Waits in slices until the socket is ready for `events` or `deadline` has passed (0 then). A cancel, or a
+// connect past its limit (ServerSilent), aborts the connection, so that every later call on it fails at once.
+short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point> deadline, Progress& progress,
+                     const ConnectDeadline* connect_deadline = nullptr) {
   try {
     for (;;) {
+      if (connect_deadline) connect_deadline->check();
       const short ready = wait_for_socket(mysql_get_socket(conn), events, progress);
       if (ready != 0) return ready;
       if (deadline && Clock::now() >= *deadline) return 0;
@@ -24,6 +26,9 @@ short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point>
     mariadb_cancel(conn);
     throw;
   } catch (const WaitAbandoned&) {
+    mariadb_cancel(conn);
+    throw;
+  } catch (const ServerSilent&) {
     mariadb_cancel(conn);
     throw;
   }
@@ -37,14 +42,14 @@ bool read_ahead_holds_bytes(const MARIADB_PVIO* pvio) {
 
 }  // namespace
 
-int mysql_wait_once(MYSQL* conn, int status, Progress& progress) {
+int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDeadline* connect_deadline) {
   const short events =
       static_cast<short>(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
   std::optional<Clock::time_point> deadline;
   if (status & MYSQL_WAIT_TIMEOUT)
     deadline = Clock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
-  const short ready = wait_on_socket(conn, events, deadline, progress);
+  const short ready = wait_on_socket(conn, events, deadline, progress, connect_deadline);
   if (ready == 0) return MYSQL_WAIT_TIMEOUT;
   return ((ready & POLLIN) ? MYSQL_WAIT_READ : 0) | ((ready & POLLOUT) ? MYSQL_WAIT_WRITE : 0) |
          ((ready & POLLPRI) ? MYSQL_WAIT_EXCEPT : 0);

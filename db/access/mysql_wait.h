@@ -8,10 +8,12 @@
 #include <mysql.h>
 
 #include "common/Progress.h"
+#include "db/access/ConnectDeadline.h"
 
 // Waits for what a _start or _cont call returned in `status` (MYSQL_WAIT_READ, _WRITE, _EXCEPT, _TIMEOUT)
-// and returns the flags of what happened, for the next _cont.
-int mysql_wait_once(MYSQL* conn, int status, Progress& progress);
+// and returns the flags of what happened, for the next _cont. Once `deadline` (if any) has passed, aborts
+// the connection as a cancel does and throws ServerSilent.
+int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDeadline* deadline = nullptr);
 
 // Returns once the answer of an execute sent without reading it (MARIADB_OPT_SKIP_READ_RESPONSE) can be read
 // without blocking: at once when the client's read-ahead already holds bytes of it, else when the socket is
@@ -22,6 +24,6 @@ void mysql_wait_for_answer(MYSQL* conn, Progress& progress);
 
 // Runs `start()`, then `cont(ready)` until the call is done; both return Connector/C's wait status.
 template <class Start, class Cont>
-void mysql_wait(MYSQL* conn, Progress& progress, Start start, Cont cont) {
-  for (int status = start(); status != 0;) status = cont(mysql_wait_once(conn, status, progress));
+void mysql_wait(MYSQL* conn, Progress& progress, Start start, Cont cont, const ConnectDeadline* deadline = nullptr) {
+  for (int status = start(); status != 0;) status = cont(mysql_wait_once(conn, status, progress, deadline));
 }

@@ -41,6 +41,17 @@ void throw_odbc_error(SQLSMALLINT handle_type, SQLHANDLE handle, const std::stri
   throw DatabaseError(message.empty() ? what : message);
 }
 
+bool timed_out(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetDiagRecW(handle_type, handle, record, state, &native, nullptr, 0, &length);
+    if (!succeeded(rc)) return false;
+    if (from_wide(state, 5) == "HYT00" || from_wide(state, 5) == "HYT01") return true;
+  }
+}
+
 std::string info_text(SQLHDBC dbc, SQLUSMALLINT what) {
   SQLWCHAR buffer[512] = {};
   SQLSMALLINT bytes = 0;

@@ -25,5 +25,8 @@ SQLSMALLINT wide_length(const Wide& w);
 // when the driver has none.
 [[noreturn]] void throw_odbc_error(SQLSMALLINT handle_type, SQLHANDLE handle, const std::string& what);
 
+// True when one of the handle's diagnostic records is a time-out (SQLSTATE HYT00 or HYT01).
+bool timed_out(SQLSMALLINT handle_type, SQLHANDLE handle);
+
 // An SQLGetInfo text of the connection (e.g. SQL_DBMS_NAME); empty when the driver has none.
 std::string info_text(SQLHDBC dbc, SQLUSMALLINT what);

@@ -45,6 +45,12 @@ void refuse_dangerous_option(std::string_view name) {
       throw DatabaseError("opção ODBC recusada: \"" + std::string(name) + "\" " + std::string(refused.why));
 }
 
+bool names_freetds(std::string_view driver) {
+  for (size_t at = 0; at + 7 <= driver.size(); ++at)
+    if (iequals(driver.substr(at, 7), "freetds")) return true;
+  return false;
+}
+
 bool names_dsn(const DatabaseUrl& url) { return url.port.empty() && url.database.empty(); }
 
 void append(std::string& out, std::string_view keyword, std::string_view value) {
@@ -111,11 +117,13 @@ std::string odbc_value(std::string_view value) {
 std::string sqlserver_connection_string(const DatabaseUrl& url) {
   if (std::string dsn = dsn_connection_string(url); !dsn.empty()) return dsn;
   std::string out;
-  append_driver(out, url.option("driver").value_or(kDefaultSqlServerDriver));
+  const std::string driver = url.option("driver").value_or(kDefaultSqlServerDriver);
+  append_driver(out, driver);
   append(out, "SERVER", url.port.empty() ? url.host : url.host + "," + url.port);
   if (!url.database.empty()) append(out, "DATABASE", url.database);
   append_credentials(out, url);
   append_other_options(out, url);
+  if (names_freetds(driver) && !url.option("TDS_Version")) append(out, "TDS_Version", kFreeTdsVersion);
   return out;
 }
 

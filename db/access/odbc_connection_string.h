@@ -15,9 +15,15 @@ inline constexpr const char* kDefaultOracleDriver = "Oracle 21 ODBC driver";
 // psqlODBC and the SQLite driver among them, take most braced values literally, braces included.)
 std::string odbc_value(std::string_view value);
 
+// FreeTDS keeps the login time-out only when the TDS version is fixed: in its "auto" mode a server that
+// does not answer the TDS 7 login is tried again with TDS 5.0 (Sybase), which waits without end. 7.4 is
+// what "auto" tries first, and SQL Server answers it with the version it speaks.
+inline constexpr const char* kFreeTdsVersion = "7.4";
+
 // user:password@name (no port, no database) names a DSN: "DSN=name;UID=user;PWD=password".
 // Otherwise "DRIVER={driver};SERVER=host,port;DATABASE=database;UID=user;PWD=password"; ?driver= names
-// the driver (default kDefaultSqlServerDriver) and every other option is appended as "Name=value".
+// the driver (default kDefaultSqlServerDriver) and every other option is appended as "Name=value", then
+// "TDS_Version=7.4" when the driver's name contains "FreeTDS" and no TDS_Version option is given.
 // Throws DatabaseError for an option name that is not a plain keyword, for ?driver= with a DSN, and for an
 // option that would make the driver write a file (SAVEFILE, TRACEFILE...), read another configuration
 // (FILEDSN, DSN, Servername), go to another server (Server, Address, Failover_Partner...) or give UID/PWD again.

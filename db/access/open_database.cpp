@@ -13,15 +13,23 @@
 
 namespace {
 
+// The ODBC connect's deadline, the URL's host and port (or DSN) naming the server.
+ConnectDeadline odbc_deadline(const DatabaseUrl& url, DatabaseKind kind, std::chrono::seconds limit) {
+  return ConnectDeadline(limit, display_name(kind), server_address(url.host, url.port));
+}
+
 // A complete URL of one of our schemes, opened with the client its scheme names.
-std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress) {
+std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress, std::chrono::seconds limit) {
   const DatabaseUrl url = DatabaseUrl::parse(text);
   if (url.scheme == "postgresql" || url.scheme == "postgres")
-    return std::make_unique<PostgresConnection>(url, progress);
-  if (url.scheme == "mysql") return std::make_unique<MysqlConnection>(url, progress);
-  if (url.scheme == "mssql+odbc") return std::make_unique<OdbcConnection>(sqlserver_connection_string(url));
+    return std::make_unique<PostgresConnection>(url, progress, limit);
+  if (url.scheme == "mysql") return std::make_unique<MysqlConnection>(url, progress, limit);
+  if (url.scheme == "mssql+odbc")
+    return std::make_unique<OdbcConnection>(sqlserver_connection_string(url),
+                                            odbc_deadline(url, DatabaseKind::kSqlServer, limit));
   if (url.scheme == "oracle+odbc" || url.scheme == "oracle")
-    return std::make_unique<OdbcConnection>(oracle_connection_string(url));
+    return std::make_unique<OdbcConnection>(oracle_connection_string(url),
+                                            odbc_deadline(url, DatabaseKind::kOracle, limit));
   if (url.scheme == "sqlite") {
     if (!url.host.empty() || url.user || !url.options.empty())
       throw DatabaseError("uma URL sqlite tem a forma sqlite:///caminho");
@@ -58,9 +66,10 @@ std::unique_ptr<Connection> open_sqlite_path(const std::string& path) {
 }
 
 // A connection text that is the part of a URL after "scheme://", unless it already starts with a scheme.
-std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::string& text, Progress& progress) {
-  if (starts_with_scheme(text)) return open_url(text, progress);
-  return open_url(std::string(scheme) + text, progress);
+std::unique_ptr<Connection> open_url_tail(std::string_view scheme, const std::string& text, Progress& progress,
+                                          std::chrono::seconds limit) {
+  if (starts_with_scheme(text)) return open_url(text, progress, limit);
+  return open_url(std::string(scheme) + text, progress, limit);
 }
 
 }  // namespace
@@ -84,15 +93,20 @@ std::optional<DatabaseKind> kind_of_scheme(std::string_view connection_text) {
 }
 
 std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text,
-                                          Progress& progress) {
+                                          Progress& progress, std::chrono::seconds connect_limit) {
   switch (kind) {
     case DatabaseKind::kSqlite:
-      if (kind_of_scheme(connection_text) == DatabaseKind::kSqlite) return open_url(connection_text, progress);
+      if (kind_of_scheme(connection_text) == DatabaseKind::kSqlite)
+        return open_url(connection_text, progress, connect_limit);
       return open_sqlite_path(connection_text);
-    case DatabaseKind::kPostgres: return open_url_tail("postgresql://", connection_text, progress);
-    case DatabaseKind::kMysql: return open_url_tail("mysql://", connection_text, progress);
-    case DatabaseKind::kSqlServer: return open_url_tail("mssql+odbc://", connection_text, progress);
-    case DatabaseKind::kOracle: return open_url(connection_text, progress);
+    case DatabaseKind::kPostgres:
+      return open_url_tail("postgresql://", connection_text, progress, connect_limit);
+    case DatabaseKind::kMysql:
+      return open_url_tail("mysql://", connection_text, progress, connect_limit);
+    case DatabaseKind::kSqlServer:
+      return open_url_tail("mssql+odbc://", connection_text, progress, connect_limit);
+    case DatabaseKind::kOracle:
+      return open_url(connection_text, progress, connect_limit);
   }
   throw DatabaseError("tipo de banco de dados desconhecido");
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The address rule: turns a connection text of a database kind into an open connection.
 // Lower-case name: free functions, no class to name the file after.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/Progress.h"
+#include "db/access/ConnectDeadline.h"
 #include "db/access/DatabaseKind.h"
 #include "db/access/Connection.h"
 
@@ -23,6 +25,8 @@ bool names_sqlite_file(std::string_view connection_text);
 // the text is a complete URL of one of our schemes. Throws DatabaseError with the client's message.
 // The PostgreSQL and MySQL clients tell `progress` while they wait on the server, at the connect and for the
 // life of the connection, and a cancel ends their waits with OperationCancelled; `progress` must outlive
-// the connection.
+// the connection. A server that has not finished the connect after `connect_limit` (0: no limit; the
+// PostgreSQL and MySQL URLs' own connect_timeout wins) ends it with ServerSilent; SQLite has no connect.
 std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text,
-                                          Progress& progress = Progress::none());
+                                          Progress& progress = Progress::none(),
+                                          std::chrono::seconds connect_limit = kDefaultConnectLimit);

@@ -1,40 +1,47 @@
 #include "db/access/pq_wait.h"
 
-#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "db/access/ConnectDeadline.h"
 #include "db/access/socket_wait.h"
 
 namespace {
 
-// libpq's connect_timeout of the connection in seconds (libpq reads less than 2 as 2); 0 for none.
-int connect_timeout_seconds(PGconn* conn) {
+// libpq's connect_timeout of the connection in seconds (libpq reads less than 2 as 2, and 0 or less as no
+// limit); nothing when the connection has none.
+std::optional<std::chrono::seconds> own_connect_timeout(PGconn* conn) {
   std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(PQconninfo(conn), PQconninfoFree);
   for (PQconninfoOption* option = options.get(); option && option->keyword; ++option) {
     if (std::string_view(option->keyword) != "connect_timeout" || !option->val) continue;
     const int seconds = std::atoi(option->val);
-    return seconds <= 0 ? 0 : seconds < 2 ? 2 : seconds;
+    return std::chrono::seconds(seconds <= 0 ? 0 : seconds < 2 ? 2 : seconds);
   }
-  return 0;
+  return std::nullopt;
+}
+
+ConnectDeadline connect_deadline(PGconn* conn, std::chrono::seconds limit) {
+  const char* host = PQhost(conn);
+  const char* port = PQport(conn);
+  return ConnectDeadline(own_connect_timeout(conn).value_or(limit), "PostgreSQL",
+                         server_address(host ? host : "", port ? port : ""));
 }
 
 }  // namespace
 
-PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress) {
+PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress,
+                  std::chrono::seconds limit) {
   PqConn conn(PQconnectStartParams(keywords, values, 0));
   if (!conn) throw_pq_error(nullptr, nullptr, "PQconnectStartParams");
-  const int timeout = connect_timeout_seconds(conn.get());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+  const ConnectDeadline deadline = connect_deadline(conn.get(), limit);
   PostgresPollingStatusType status = PQstatus(conn.get()) == CONNECTION_BAD ? PGRES_POLLING_FAILED
                                                                             : PGRES_POLLING_WRITING;
   while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+    deadline.check();
     // The socket can change while libpq tries the host's addresses one after the other.
     if (wait_for_socket(PQsocket(conn.get()), status == PGRES_POLLING_READING ? POLLIN : POLLOUT, progress) != 0)
       status = PQconnectPoll(conn.get());
-    else if (timeout > 0 && std::chrono::steady_clock::now() >= deadline)
-      throw DatabaseError("tempo esgotado ao conectar ao PostgreSQL (connect_timeout de " + std::to_string(timeout) +
-                          " s)");
   }
   if (status == PGRES_POLLING_FAILED || PQsetnonblocking(conn.get(), 1) != 0)
     throw_pq_error(conn.get(), nullptr, "PQconnectPoll");

@@ -5,6 +5,7 @@
 // Lower-case name: free functions and the small owners they hand out, no one class to name the file after.
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -17,9 +18,11 @@ struct PqConnDeleter {
 using PqConn = std::unique_ptr<PGconn, PqConnDeleter>;
 
 // PQconnectStartParams and PQconnectPoll (expand_dbname 0); returns the connection in non-blocking mode.
-// Throws DatabaseError with libpq's message, also once its connect_timeout has passed (PQconnectPoll does
-// not time itself). The host name is looked up by libpq before the first poll, blocking.
-PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress);
+// Throws DatabaseError with libpq's message, and ServerSilent once the connect has taken the connection's
+// own connect_timeout, or `limit` when it has none (0: no limit); PQconnectPoll does not time itself. The
+// host name is looked up by libpq before the first poll, blocking.
+PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress,
+                  std::chrono::seconds limit);
 
 // Sends everything libpq holds for the server; throws DatabaseError when the connection fails.
 void pq_flush(PGconn* conn, Progress& progress);

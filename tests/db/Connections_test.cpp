@@ -15,6 +15,9 @@
 
 namespace {
 
+// The limit every connect has by default, for the ODBC connections the tests make from a connection string.
+ConnectDeadline odbc_deadline() { return ConnectDeadline(kDefaultConnectLimit, "ODBC", "DSN"); }
+
 // A place of the test's own on one client, with the connection text that reaches it.
 class Scratch {
  public:
@@ -262,7 +265,8 @@ TEST(OdbcClient, CommitOfAnAbortedPostgresTransactionThrowsEvenWhenTheDriverWoul
   // Protocol=7.4-0: psqlODBC keeps no savepoint of its own, and reports the commit of an aborted
   // transaction as a success.
   OdbcConnection connection("DSN=mssql_pg;UID=" + s.user + ";PWD=" + odbc_value(s.password) +
-                            ";Protocol=7.4-0;ConnSettings=SET search_path TO " + schema.name());
+                            ";Protocol=7.4-0;ConnSettings=SET search_path TO " + schema.name(),
+                            odbc_deadline());
   connection.begin();
   connection.execute("INSERT INTO t VALUES (1)");
   EXPECT_THROW(connection.execute("INSERT INTO t VALUES ('x')"), DatabaseError);
@@ -302,7 +306,7 @@ TEST(RowSavepoint, FollowsTheServerBehindEachClient) {
        std::nullopt},
   };
   for (const Case& c : cases) {
-    Peek<OdbcConnection> connection(c.connection_string);
+    Peek<OdbcConnection> connection(c.connection_string, odbc_deadline());
     if (!c.dbms.empty()) {
       EXPECT_EQ(connection.dbms_name(), c.dbms);
     }

@@ -40,6 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"x://u:p@srv/db?driver=FreeTDS&TDS_Version=7.4&Encrypt=no",
                    "DRIVER={FreeTDS};SERVER=srv;DATABASE=db;UID=u;PWD=p;TDS_Version=7.4;Encrypt=no",
                    "DRIVER={FreeTDS};DBQ=srv/db;UID=u;PWD=p;TDS_Version=7.4;Encrypt=no"},
+        // FreeTDS's TDS version is fixed unless the text names one (in any case), on the SQL Server path only.
+        StringCase{"x://u:p@srv/db?driver=FreeTDS",
+                   "DRIVER={FreeTDS};SERVER=srv;DATABASE=db;UID=u;PWD=p;TDS_Version=7.4",
+                   "DRIVER={FreeTDS};DBQ=srv/db;UID=u;PWD=p"},
+        StringCase{"x://srv/db?driver=Meu%20freetds%201.3&tds_version=8.0",
+                   "DRIVER={Meu freetds 1.3};SERVER=srv;DATABASE=db;tds_version=8.0",
+                   "DRIVER={Meu freetds 1.3};DBQ=srv/db;tds_version=8.0"},
         // Values that could end the value or open a brace go in braces with '}' doubled, so nothing in the
         // text can add a keyword: a password "a;DRIVER={x}", a database " b=c", an option "};UID=root".
         StringCase{"x://u:a%3BDRIVER%3D%7Bx%7D@srv/%20b%3Dc?App=%7D%3BUID%3Droot",
