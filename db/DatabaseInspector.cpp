@@ -82,6 +82,9 @@ TableStructure DatabaseInspector::_get_sqlserver_structure() {
 TableStructure DatabaseInspector::_get_generic_structure() {
   try {
     tables_ = read_through(db_type, db_connection, progress_, connect_limit_);
+  } catch (const ServerSilent&) {
+    // The one failure of this path that is named: a user waited the whole limit for it.
+    throw;
   } catch (...) {
     // A cancel ends the same way, silent.
     tables_ = {};

@@ -20,8 +20,9 @@ class DatabaseInspector {
                     std::chrono::seconds connect_limit = kDefaultConnectLimit);
 
   // Empty when the database holds no tables or the reading failed (after the box
-  // "Erro ao acessar o banco de dados: {e}", except on the generic path, which is silent), and after a
-  // cancel, without a box. When a probe's server did not answer, that is the failure, and no file is opened.
+  // "Erro ao acessar o banco de dados: {e}", except on the generic path, which is silent but for a server
+  // that did not answer within the limit), and after a cancel, without a box. When a probe's server did not
+  // answer, that is the failure, and no file is opened.
   TableStructure get_table_structure();
 
   const std::string db_connection;

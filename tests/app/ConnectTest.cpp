@@ -2,13 +2,18 @@
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QProgressDialog>
 #include <QTest>
+
+#include <chrono>
 
 #include "app/QtDialogs.h"
 
 #include "AppHarness.h"
 #include "fixtures.h"
 #include "app_tests.h"
+#include "WindowSnapshot.h"
+#include "tests/support/SilentListener.h"
 
 namespace {
 
@@ -17,12 +22,105 @@ const RecordedBox kNoTables{"Erro", "Não foi possível conectar ou não há tab
 
 QColor status_colour(MultiDatabaseApp& w) { return w.db_info_label->palette().color(QPalette::WindowText); }
 
+using Clock = std::chrono::steady_clock;
+// The window tests' limit, and how late after it the box may come (the last wait slice, a driver's rounding).
+constexpr std::chrono::seconds kTestLimit{1};
+constexpr std::chrono::seconds kLateness{2};
+
+// `text` with every "{port}" replaced by `port`.
+std::string with_port(QString text, const std::string& port) {
+  return text.replace(QStringLiteral("{port}"), QString::fromStdString(port)).toStdString();
+}
+
+// Seconds from `start` to the first box the action showed.
+double seconds_to_first_box(AppHarness& app, const std::function<void()>& action) {
+  std::optional<Clock::time_point> first_box;
+  app.dialogs().on_box = [&first_box](const RecordedBox&) {
+    if (!first_box) first_box = Clock::now();
+  };
+  const auto start = Clock::now();
+  action();
+  app.dialogs().on_box = nullptr;
+  return first_box ? std::chrono::duration<double>(*first_box - start).count() : -1;
+}
+
 }  // namespace
 
 class ConnectTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A server that takes the connection and never answers, on each kind and on the detection's probes (a text
+  // without scheme or keyword, which would otherwise become an SQLite file of that name): after the limit,
+  // the box of a failed connect naming the server and the limit, and the window as it was. FreeTDS (the test
+  // ODBC configuration's "FreeTDS") stands for the SQL Server and Oracle drivers.
+  void a_silent_server_gives_up_after_the_limit_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("PostgreSQL") << "postgresql://u@127.0.0.1:{port}/loja"
+                                << "o servidor PostgreSQL em 127.0.0.1:{port} não respondeu em 1 s";
+    QTest::newRow("MySQL") << "mysql://u@127.0.0.1:{port}/loja"
+                           << "o servidor MySQL em 127.0.0.1:{port} não respondeu em 1 s";
+    QTest::newRow("SQL Server") << "mssql+odbc://u:p@127.0.0.1:{port}/loja?driver=FreeTDS"
+                                << "o servidor SQL Server em 127.0.0.1:{port} não respondeu em 1 s";
+    QTest::newRow("Oracle")
+        << "oracle+odbc://u:p@127.0.0.1:{port}/loja?driver=FreeTDS&Server=127.0.0.1&Port={port}&TDS_Version=7.4"
+        << "o servidor Oracle em 127.0.0.1:{port} não respondeu em 1 s";
+    QTest::newRow("detection's probes") << "u@127.0.0.1:{port}"
+                                        << "o servidor em 127.0.0.1:{port} não respondeu em 1 s";
+  }
+
+  void a_silent_server_gives_up_after_the_limit() {
+    QFETCH(QString, text);
+    QFETCH(QString, failure);
+    required_env("ODBCSYSINI");
+    AppHarness app;
+    auto& w = app.window();
+    map_sample_sqlite(app);
+    QVERIFY(app.mapping_title());
+    const WindowSnapshot before(app);
+    const auto entries_before = std::distance(std::filesystem::directory_iterator(app.dir()), {});
+
+    SilentListener listener;
+    const std::string silent = with_port(text, listener.port());
+    w.connect_limit = kTestLimit;
+    const double took = seconds_to_first_box(app, [&] { app.connect_to(silent); });
+    QVERIFY2(took >= kTestLimit.count() - 0.05, qPrintable(QString::number(took)));
+    QVERIFY2(took < (kTestLimit + kLateness).count(), qPrintable(QString::number(took)));
+    QCOMPARE(app.dialogs().boxes,
+             (std::vector<RecordedBox>{
+                 {"Erro", "Erro ao acessar o banco de dados: " + with_port(failure, listener.port())}, kNoTables}));
+
+    QCOMPARE(w.connection_var().toStdString(), silent);
+    const std::string changed = WindowSnapshot(app).differences(before);
+    QVERIFY2(changed.empty(), changed.c_str());
+    auto* progress = w.findChild<QProgressDialog*>();
+    QVERIFY(!progress || !progress->isVisible());
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(app.dir()), {}), entries_before);
+  }
+
+  // The import's connect keeps the window's limit too: the server of the last connect stopped answering.
+  void an_import_whose_server_is_silent_gives_up_after_the_limit() {
+    AppHarness app;
+    auto& w = app.window();
+    map_sample_sqlite(app);
+    QVERIFY(w.import_button->isEnabled());
+    SilentListener listener;
+    w.db_connection = "mysql://u@127.0.0.1:" + listener.port() + "/loja";
+    w.connect_limit = kTestLimit;
+    const double took = seconds_to_first_box(app, [&] { QTest::mouseClick(w.import_button, Qt::LeftButton); });
+    QVERIFY2(took >= 0 && took < (kTestLimit + kLateness).count(), qPrintable(QString::number(took)));
+    QCOMPARE(app.dialogs().boxes,
+             (std::vector<RecordedBox>{{"Erro", "Erro ao conectar no banco MySQL: o servidor MySQL em 127.0.0.1:" +
+                                                    listener.port() + " não respondeu em 1 s"}}));
+  }
+
+  // The limit a user meets, which the README states.
+  void the_connect_limit_is_fifteen_seconds() {
+    AppHarness app;
+    QCOMPARE(app.window().connect_limit, std::chrono::seconds(15));
+  }
+
   void an_empty_text_is_refused_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";

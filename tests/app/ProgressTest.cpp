@@ -15,6 +15,7 @@
 #include "common/CancelHold.h"
 #include "fixtures.h"
 #include "app_tests.h"
+#include "WindowSnapshot.h"
 #include "db/access/open_database.h"
 #include "tests/db/MariaDbDatabase.h"
 #include "tests/db/PgSchema.h"
@@ -363,18 +364,10 @@ class ProgressTest : public QObject {
   void cancelling_a_connect_to_a_silent_server_keeps_the_window_as_it_was() {
     AppHarness app;
     auto& w = app.window();
-    sqlite_exec(app / "loja.db", "CREATE TABLE clientes (nome TEXT, cidade TEXT); CREATE TABLE vendas (valor TEXT)");
-    app.connect_to((app / "loja.db").string());
-    app.pick_table("clientes");
-    app.choose_file("clientes.csv", "cidade,nome\nBelém,Ana\n");
-    app.choice_combo("cidade")->setCurrentIndex(0);
-    QWidget* view = app.mapping_title();
-    QVERIFY(view);
-    const QString status = w.db_info_label->text();
-    const QColor status_colour = w.db_info_label->palette().color(QPalette::WindowText);
-    const QStringList items = combo_items(w.table_combo);
-    const int index = w.table_combo->currentIndex();
-    const auto choices = w.mapping_vars.choices();
+    map_sample_sqlite(app);
+    QVERIFY(app.mapping_title());
+    QVERIFY(w.import_button->isEnabled() && w.connect_button->isEnabled() && w.select_file_button->isEnabled());
+    const WindowSnapshot before(app);
     const auto names = w.tables.names();
     const DatabaseInspector* inspector = w.inspector.get();
 
@@ -389,18 +382,13 @@ class ProgressTest : public QObject {
     QVERIFY(!progress_window_visible(w));
 
     QCOMPARE(w.connection_var(), silent);
-    QCOMPARE(w.db_info_label->text(), status);
-    QCOMPARE(w.db_info_label->palette().color(QPalette::WindowText), status_colour);
-    QCOMPARE(combo_items(w.table_combo), items);
-    QCOMPARE(w.table_combo->currentIndex(), index);
+    const std::string changed = WindowSnapshot(app).differences(before);
+    QVERIFY2(changed.empty(), changed.c_str());
     QCOMPARE(w.current_table, std::string("clientes"));
-    QCOMPARE(app.mapping_title(), view);
-    QVERIFY(w.mapping_vars.choices() == choices);
-    QCOMPARE(w.tables.names(), names);
     QCOMPARE(w.db_connection, std::optional<std::string>((app / "loja.db").string()));
-    QCOMPARE(w.db_type, std::optional<DatabaseKind>(DatabaseKind::kSqlite));
+    // A cancel ends the attempt before the structure is read: the last reading stays too.
+    QCOMPARE(w.tables.names(), names);
     QCOMPARE(w.inspector.get(), inspector);
-    QVERIFY(w.import_button->isEnabled() && w.connect_button->isEnabled() && w.select_file_button->isEnabled());
   }
 };
 

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "AppHarness.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -54,4 +56,12 @@ QStringList combo_items(const QComboBox* combo) {
   QStringList out;
   for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
   return out;
+}
+
+void map_sample_sqlite(AppHarness& app) {
+  sqlite_exec(app / "loja.db", "CREATE TABLE clientes (nome TEXT, cidade TEXT); CREATE TABLE vendas (valor TEXT)");
+  app.connect_to((app / "loja.db").string());
+  app.pick_table("clientes");
+  app.choose_file("clientes.csv", "cidade,nome\nBelém,Ana\n");
+  if (QComboBox* city = app.choice_combo("cidade")) city->setCurrentIndex(0);
 }

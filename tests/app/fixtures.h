@@ -1,5 +1,6 @@
 #pragma once
-// Tiny fixtures of the window tests: an SQLite file made and read with plain SQL, and a drop-down's texts.
+// Tiny fixtures of the window tests: an SQLite file made and read with plain SQL, a drop-down's texts and a
+// window connected and mapped.
 // Stateless. Lower-case name: free functions, no class to name the file after.
 #include <QComboBox>
 #include <QStringList>
@@ -15,3 +16,8 @@ std::vector<std::vector<std::string>> sqlite_rows(const std::filesystem::path& d
 
 // The texts of a combo's list.
 QStringList combo_items(const QComboBox* combo);
+
+class AppHarness;
+// A window in the middle of its work: connected to the SQLite file loja.db (tables clientes and vendas),
+// clientes picked, a two-column file read and its mapping view shown with one choice changed by hand.
+void map_sample_sqlite(AppHarness& app);
