@@ -1,7 +1,8 @@
 // A cancel while a server does not answer at all: a server of the test's own frozen with SIGSTOP in the
 // middle of an import, and a listener that takes the connection and never speaks during the connect. The
 // wait ends within 2 s of the press, and once the server runs again the table holds nothing of the import.
-// A press during the commit, which cannot be undone once sent, is not taken.
+// A press during the commit, which cannot be undone once sent, is not taken. Without a press, the URL's own
+// connect_timeout ends the connect, in place of the caller's limit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -185,6 +186,35 @@ TEST_P(CancelSilentConnect, ConnectTimeoutEndsTheWaitWithoutAPress) {
                DatabaseError);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
   EXPECT_FALSE(progress.cancelled());
+}
+
+// The connection's own connect_timeout wins over the caller's limit, both ways.
+TEST_P(CancelSilentConnect, ConnectTimeoutWinsOverTheLimit) {
+  const SilentCase& c = GetParam();
+  SilentListener listener;
+  const auto start = Clock::now();
+  try {
+    open_database(c.db_kind, c.url_head + listener.port() + "/db?connect_timeout=3", Progress::none(),
+                  std::chrono::seconds(1));
+    FAIL() << "the connect to a silent server succeeded";
+  } catch (const ServerSilent& e) {
+    EXPECT_EQ(e.limit(), std::chrono::seconds(3));
+    EXPECT_TRUE(std::string(e.what()).ends_with(" não respondeu em 3 s")) << e.what();
+  }
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2950));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+// connect_timeout=0 is no limit: only the press ends the wait, long after the caller's limit.
+TEST_P(CancelSilentConnect, ConnectTimeoutZeroIsNoLimit) {
+  const SilentCase& c = GetParam();
+  SilentListener listener;
+  PressingProgress progress(std::chrono::seconds(3));
+  progress.armed = Clock::now();
+  EXPECT_THROW(open_database(c.db_kind, c.url_head + listener.port() + "/db?connect_timeout=0", progress,
+                             std::chrono::seconds(1)),
+               OperationCancelled);
+  EXPECT_GE(progress.pressed - *progress.armed, std::chrono::seconds(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, CancelSilentConnect, testing::ValuesIn(kSilentCases),

@@ -1,6 +1,6 @@
 // A connect to a server that takes the connection and never answers gives up after the caller's limit, on
-// every client and in every probe of the detection, with a failure that names the server and the limit;
-// the URL's own connect_timeout wins over the limit, and 0 there means no limit at all.
+// every client and in every probe of the detection, with a failure that names the server and the limit.
+// (The URL's own connect_timeout, which wins over the limit: CancelWaits_test.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +11,6 @@
 #include "db/DatabaseInspector.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
-#include "tests/support/PressingProgress.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ScopedWorkingDir.h"
 #include "tests/support/SilentListener.h"
@@ -80,51 +79,6 @@ TEST_P(SilentServer, TheConnectGivesUpAfterTheLimitNamingTheServer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, SilentServer, testing::ValuesIn(kSilentCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct OwnTimeoutCase {
-  const char* name;
-  DatabaseKind kind;
-  const char* url_head;
-};
-
-void PrintTo(const OwnTimeoutCase& c, std::ostream* out) { *out << c.name; }
-
-const OwnTimeoutCase kOwnTimeoutCases[] = {
-    {"PostgreSQL", DatabaseKind::kPostgres, "postgresql://u@127.0.0.1:"},
-    {"MySQL", DatabaseKind::kMysql, "mysql://u@127.0.0.1:"},
-};
-
-class OwnConnectTimeout : public testing::TestWithParam<OwnTimeoutCase> {};
-
-TEST_P(OwnConnectTimeout, WinsOverTheLimit) {
-  const OwnTimeoutCase& c = GetParam();
-  SilentListener listener;
-  const auto start = Clock::now();
-  try {
-    open_database(c.kind, c.url_head + listener.port() + "/x?connect_timeout=3", Progress::none(), kShortLimit);
-    FAIL() << "the connect to a silent server succeeded";
-  } catch (const ServerSilent& e) {
-    EXPECT_EQ(e.limit(), seconds(3));
-    EXPECT_TRUE(std::string(e.what()).ends_with(" não respondeu em 3 s")) << e.what();
-  }
-  const double took = seconds_since(start);
-  EXPECT_GE(took, 2.95);
-  EXPECT_LT(took, 3.0 + kLateness.count());
-}
-
-// connect_timeout=0 is no limit: only the press ends the wait, long after the caller's limit.
-TEST_P(OwnConnectTimeout, ZeroIsNoLimit) {
-  const OwnTimeoutCase& c = GetParam();
-  SilentListener listener;
-  PressingProgress progress(kShortLimit + seconds(2));
-  progress.armed = Clock::now();
-  EXPECT_THROW(open_database(c.kind, c.url_head + listener.port() + "/x?connect_timeout=0", progress, kShortLimit),
-               OperationCancelled);
-  EXPECT_GE(seconds_since(*progress.armed), 1.0 * (kShortLimit + seconds(2)).count());
-}
-
-INSTANTIATE_TEST_SUITE_P(Clients, OwnConnectTimeout, testing::ValuesIn(kOwnTimeoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A text without a scheme or a keyword is probed; a server that leaves the PostgreSQL probe unanswered is
