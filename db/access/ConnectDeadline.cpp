@@ -21,9 +21,9 @@ bool ConnectDeadline::passed() const { return limit_.count() > 0 && elapsed() >=
 void ConnectDeadline::throw_silent() const { throw ServerSilent(kind_, address_, limit_); }
 
 std::string server_address(std::string_view host, std::string_view port) {
-  std::string address = host.empty() ? std::string("localhost")
+  std::string address = host.empty()                               ? std::string("localhost")
                         : host.find(':') != std::string_view::npos ? "[" + std::string(host) + "]"
-                                                                    : std::string(host);
+                                                                   : std::string(host);
   if (!port.empty()) address.append(":").append(port);
   return address;
 }

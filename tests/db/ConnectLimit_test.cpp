@@ -33,9 +33,7 @@ std::string with_port(std::string text, const std::string& port) {
   return text;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct SilentCase {
   const char* name;
@@ -86,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Clients, SilentServer, testing::ValuesIn(kSilentCases),
 TEST(SilentProbe, EndsTheDetectionAfterOneLimit) {
   SilentListener listener;
   const auto start = Clock::now();
-  const Detection found = DatabaseDetector::detect("u@127.0.0.1:" + listener.port() + "/x", Progress::none(),
-                                                   kShortLimit);
+  const Detection found =
+      DatabaseDetector::detect("u@127.0.0.1:" + listener.port() + "/x", Progress::none(), kShortLimit);
   EXPECT_LT(seconds_since(start), 1.0 * (kShortLimit + kLateness).count());
   EXPECT_EQ(found.kind, DatabaseKind::kSqlite);
   EXPECT_EQ(found.unanswered, "o servidor em 127.0.0.1:" + listener.port() + " não respondeu em 1 s");
@@ -123,9 +121,10 @@ TEST(SilentImport, GivesUpAfterTheLimitWithTheConnectBox) {
   TextToDatabase importer("mysql://u@127.0.0.1:" + listener.port() + "/x", messages, Progress::none(), kShortLimit);
   EXPECT_FALSE(importer.insert_data("t", {{"v", 0}}, &rows, true));
   EXPECT_LT(seconds_since(start), 1.0 * (kShortLimit + kLateness).count());
-  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao conectar no banco MySQL: o servidor MySQL em "
-                                                               "127.0.0.1:" + listener.port() +
-                                                               " não respondeu em 1 s"}}));
+  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro",
+                                                       "Erro ao conectar no banco MySQL: o servidor MySQL em "
+                                                       "127.0.0.1:" +
+                                                           listener.port() + " não respondeu em 1 s"}}));
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST(OdbcClient, CommitOfAnAbortedPostgresTransactionThrowsEvenWhenTheDriverWoul
   // Protocol=7.4-0: psqlODBC keeps no savepoint of its own, and reports the commit of an aborted
   // transaction as a success.
   OdbcConnection connection("DSN=mssql_pg;UID=" + s.user + ";PWD=" + odbc_value(s.password) +
-                            ";Protocol=7.4-0;ConnSettings=SET search_path TO " + schema.name(),
+                                ";Protocol=7.4-0;ConnSettings=SET search_path TO " + schema.name(),
                             odbc_deadline());
   connection.begin();
   connection.execute("INSERT INTO t VALUES (1)");
