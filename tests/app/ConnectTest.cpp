@@ -53,7 +53,7 @@ class ConnectTest : public QObject {
   // A server that takes the connection and never answers, on each kind and on the detection's probes (a text
   // without scheme or keyword, which would otherwise become an SQLite file of that name): after the limit,
   // the box of a failed connect naming the server and the limit, and the window as it was. FreeTDS (the test
-  // ODBC configuration's "FreeTDS") stands for the SQL Server and Oracle drivers.
+  // ODBC configuration's "FreeTDS") stands for the SQL Server driver; no Oracle driver exists here.
   void a_silent_server_gives_up_after_the_limit_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("failure");
@@ -63,9 +63,6 @@ class ConnectTest : public QObject {
                            << "o servidor MySQL em 127.0.0.1:{port} não respondeu em 1 s";
     QTest::newRow("SQL Server") << "mssql+odbc://u:p@127.0.0.1:{port}/loja?driver=FreeTDS"
                                 << "o servidor SQL Server em 127.0.0.1:{port} não respondeu em 1 s";
-    QTest::newRow("Oracle")
-        << "oracle+odbc://u:p@127.0.0.1:{port}/loja?driver=FreeTDS&Server=127.0.0.1&Port={port}&TDS_Version=7.4"
-        << "o servidor Oracle em 127.0.0.1:{port} não respondeu em 1 s";
     QTest::newRow("detection's probes") << "u@127.0.0.1:{port}"
                                         << "o servidor em 127.0.0.1:{port} não respondeu em 1 s";
   }

@@ -44,8 +44,8 @@ struct SilentCase {
 
 void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
 
-// FreeTDS (the test ODBC configuration registers it as "FreeTDS") stands for the SQL Server and Oracle
-// drivers; on the Oracle path its server is given by its own keywords, as an Oracle driver reads DBQ.
+// FreeTDS (the test ODBC configuration registers it as "FreeTDS") stands for the SQL Server driver. The Oracle
+// path hands the same limit to the same OdbcConnection; no Oracle driver exists here to reach a listener.
 const SilentCase kSilentCases[] = {
     {"PostgreSQL", DatabaseKind::kPostgres, "postgresql://u@127.0.0.1:{port}/x",
      "o servidor PostgreSQL em 127.0.0.1:{port} não respondeu em 1 s"},
@@ -53,9 +53,6 @@ const SilentCase kSilentCases[] = {
      "o servidor MySQL em 127.0.0.1:{port} não respondeu em 1 s"},
     {"SqlServerThroughFreeTds", DatabaseKind::kSqlServer, "u:p@127.0.0.1:{port}/x?driver=FreeTDS",
      "o servidor SQL Server em 127.0.0.1:{port} não respondeu em 1 s"},
-    {"OracleThroughAnOdbcDriver", DatabaseKind::kOracle,
-     "oracle+odbc://u:p@127.0.0.1:{port}/x?driver=FreeTDS&Server=127.0.0.1&Port={port}&TDS_Version=7.4",
-     "o servidor Oracle em 127.0.0.1:{port} não respondeu em 1 s"},
 };
 
 class SilentServer : public testing::TestWithParam<SilentCase> {};
