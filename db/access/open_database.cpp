@@ -92,8 +92,8 @@ std::optional<DatabaseKind> kind_of_scheme(std::string_view connection_text) {
   return std::nullopt;
 }
 
-std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text,
-                                          Progress& progress, std::chrono::seconds connect_limit) {
+std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text, Progress& progress,
+                                          std::chrono::seconds connect_limit) {
   switch (kind) {
     case DatabaseKind::kSqlite:
       if (kind_of_scheme(connection_text) == DatabaseKind::kSqlite)
