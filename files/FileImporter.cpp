@@ -205,12 +205,12 @@ FileContents failed_read() { return {std::nullopt, {}}; }
 // Reads the active sheet; throws XlsxError (or std::bad_alloc) on any failure.
 FileContents read_workbook(const std::string& path, Progress& progress) {
   const XlsxArchive archive(path);
-  const WorkbookLayout layout = read_workbook_layout(archive);
+  const WorkbookLayout layout = read_workbook_layout(archive, progress);
   const XlsxSharedStrings strings = layout.shared_strings_part
                                         ? XlsxSharedStrings::read(archive, *layout.shared_strings_part, progress)
                                         : XlsxSharedStrings{};
   const XlsxCellStyles styles =
-      layout.styles_part ? XlsxCellStyles::read(archive, *layout.styles_part) : XlsxCellStyles{};
+      layout.styles_part ? XlsxCellStyles::read(archive, *layout.styles_part, progress) : XlsxCellStyles{};
   XlsxSheetReader reader(strings, styles, layout.date1904);
   archive.parse(layout.sheet_part, reader, progress, "Lendo a planilha");
   return reader.take();

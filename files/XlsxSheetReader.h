@@ -1,5 +1,5 @@
 #pragma once
-// Turns the cells of one worksheet part into cleaned headers and rows while the part streams past:
+// Turns the cells of one worksheet (or Excel 4 macro sheet) part into cleaned headers and rows while the part streams past:
 // row 1 gives the headers, later rows are kept as wide as the headers, and all-null rows are skipped.
 // Borrows the shared strings and styles; owns the headers and rows until take() hands them over.
 #include <cstdint>

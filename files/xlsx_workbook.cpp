@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::string_view kPackageRelationships = "_rels/.rels";
+constexpr std::string_view kLayoutPhase = "Lendo a estrutura da pasta de trabalho";
 
 struct Relationship {
   std::string id;
@@ -64,9 +65,10 @@ class WorkbookHandler : public XlsxXmlHandler {
   bool seen_view_ = false;
 };
 
-std::vector<Relationship> read_relationships(const XlsxArchive& archive, const std::string& part) {
+std::vector<Relationship> read_relationships(const XlsxArchive& archive, const std::string& part,
+                                             Progress& progress) {
   RelationshipsHandler handler;
-  archive.parse(part, handler);
+  archive.parse(part, handler, progress, kLayoutPhase);
   return std::move(handler.relationships);
 }
 
@@ -77,11 +79,11 @@ std::string relationships_part(const std::string& part) {
   return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
-std::string workbook_part(const XlsxArchive& archive) {
+std::string workbook_part(const XlsxArchive& archive, Progress& progress) {
   if (!archive.contains(std::string(kPackageRelationships)))
     throw XlsxError("o arquivo não é uma pasta de trabalho do Excel (.xlsx): falta a parte " +
                     std::string(kPackageRelationships));
-  for (const Relationship& r : read_relationships(archive, std::string(kPackageRelationships)))
+  for (const Relationship& r : read_relationships(archive, std::string(kPackageRelationships), progress))
     if (type_is(r, "officeDocument")) return resolve_target("", r.target);
   throw XlsxError("o arquivo não é uma pasta de trabalho do Excel (.xlsx): a parte " +
                   std::string(kPackageRelationships) + " não indica o documento principal");
@@ -122,14 +124,14 @@ std::string resolve_target(const std::string& source, const std::string& target)
   return out;
 }
 
-WorkbookLayout read_workbook_layout(const XlsxArchive& archive) {
-  const std::string workbook = workbook_part(archive);
+WorkbookLayout read_workbook_layout(const XlsxArchive& archive, Progress& progress) {
+  const std::string workbook = workbook_part(archive, progress);
   WorkbookHandler book;
-  archive.parse(workbook, book);
+  archive.parse(workbook, book, progress, kLayoutPhase);
   if (book.sheets.empty()) throw XlsxError("a pasta de trabalho não tem nenhuma planilha");
   const SheetEntry& sheet = book.sheets[book.active_tab < book.sheets.size() ? book.active_tab : 0];
 
-  const std::vector<Relationship> relationships = read_relationships(archive, relationships_part(workbook));
+  const std::vector<Relationship> relationships = read_relationships(archive, relationships_part(workbook), progress);
   WorkbookLayout layout;
   layout.sheet_name = sheet.name;
   layout.date1904 = book.date1904;
