@@ -239,7 +239,9 @@ FileContents FileImporter::read_csv(const std::string& path, const TextPassHook&
   decode_into(path, detection, tokenizer, on_pass_opened, progress);
   // An empty file has no record at all; its failure carries no text of its own.
   if (!contents.saw_record()) throw std::runtime_error("");
-  return contents.take();
+  FileContents read = contents.take();
+  read.unclosed_quote_line = tokenizer.unclosed_quote_line();
+  return read;
 }
 
 FileContents FileImporter::read_txt(const std::string& path, const TextPassHook& on_pass_opened, Progress& progress) {
