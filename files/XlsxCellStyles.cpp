@@ -52,10 +52,14 @@ class StylesHandler : public XlsxXmlHandler {
   }
   void end_element(std::string_view) override {}
 
-  std::vector<NumberKind> kinds() const {
+  // The kind of every cell format, once the whole part is read (a code may follow the formats that name it);
+  // the window's event loop runs between slices of a long list.
+  std::vector<NumberKind> kinds(Progress& progress) const {
+    constexpr size_t kSlice = 1 << 16;
     std::vector<NumberKind> out;
     out.reserve(format_ids_.size());
     for (const int id : format_ids_) {
+      if (out.size() % kSlice == kSlice - 1) progress.wait_slice();
       const auto code = code_kinds_.find(id);
       out.push_back(code != code_kinds_.end() ? code->second : builtin_format_kind(id));
     }
@@ -126,6 +130,6 @@ XlsxCellStyles XlsxCellStyles::read(const XlsxArchive& archive, const std::strin
   StylesHandler handler;
   archive.parse(part, handler, progress, "Lendo os estilos da planilha");
   XlsxCellStyles styles;
-  styles.kinds_ = handler.kinds();
+  styles.kinds_ = handler.kinds(progress);
   return styles;
 }

@@ -14,9 +14,10 @@ struct XML_ParserStruct;
 class XlsxXmlStream {
  public:
   // The longest token (a start tag with its attributes, a comment, a processing instruction) a part may
-  // hold. Expat hands a token on only once it is whole, in one call that costs about 25 ns a byte here, so
-  // a longer one would hold the window for more than 100 ms; no workbook writer comes near it.
-  static constexpr size_t kMaxTokenBytes = size_t{2} << 20;
+  // hold. Expat hands a token on only once it is whole, in one call that costs about 25 ns a byte on these
+  // machines (200 under the sanitizers), during which the window's event loop cannot run; no workbook
+  // writer comes near it (Excel's longest attribute values are format codes of 255 characters).
+  static constexpr size_t kMaxTokenBytes = size_t{1} << 20;
 
   // `part` names the part in failure texts.
   XlsxXmlStream(XlsxXmlHandler& handler, std::string part);

@@ -745,21 +745,21 @@ TEST_F(XlsxReader, TwoItemsOfOnePartNameAreADamagedWorkbook) {
 }
 
 // Expat hands a token on only once it is whole: a start tag past the limit is refused as soon as it is,
-// and one below it (a format code of 1.5 MiB that 100,000 cell formats share) is read and classified.
+// and one below it (a format code of 768 KiB that 100,000 cell formats share) is read and classified.
 TEST_F(XlsxReader, LongTokensAreReadUpToTheLimitAndRefusedBeyondIt) {
-  static_assert(XlsxXmlStream::kMaxTokenBytes == size_t{2} << 20);
+  static_assert(XlsxXmlStream::kMaxTokenBytes == size_t{1} << 20);
   const std::string long_name(XlsxXmlStream::kMaxTokenBytes, 'n');
   HandWorkbook named = sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"));
   named.workbook_xml = xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
                            "\"><sheets><sheet name=\"" + long_name + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
   expect_failure(read_hand(named),
-                 "a parte xl/workbook.xml tem um elemento, comentário ou instrução de mais de 2 MiB (linha 2)");
+                 "a parte xl/workbook.xml tem um elemento, comentário ou instrução de mais de 1 MiB (linha 2)");
 
   HandWorkbook dated = sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "Data") + "</row><row r=\"2\">" +
                                         number("A2", "45360", 99'999) + "</row>"));
   std::string formats;
   for (int i = 0; i < 100'000; ++i) formats += "<xf numFmtId=\"164\"/>";
-  dated.styles = "<numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;" + std::string(3 << 19, 'd') +
+  dated.styles = "<numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;" + std::string(3 << 18, 'd') +
                  "&quot;yyyy-mm-dd\"/></numFmts><cellXfs>" + formats + "</cellXfs>";
   const Read r = read_hand(dated);
   EXPECT_TRUE(r.boxes.empty());
