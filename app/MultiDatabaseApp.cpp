@@ -410,8 +410,13 @@ void MultiDatabaseApp::show_mapping_fields() {
 
   mapping_vars.clear();
   const std::string kind_text = db_type ? std::string(display_name(*db_type)) : std::string();
-  const MappingViewContent content{base_name(filename), current_table, kind_text, empty_as_none_var(), file_headers,
-                                   *columns, FileImporter::semicolon_separated_csv(filename, file_headers),
+  const MappingViewContent content{base_name(filename),
+                                   current_table,
+                                   kind_text,
+                                   empty_as_none_var(),
+                                   file_headers,
+                                   *columns,
+                                   FileImporter::semicolon_separated_csv(filename, file_headers),
                                    file_unclosed_quote_line};
   std::unique_ptr<QWidget> view = build_mapping_view(content, mapping_vars);
   mapping_view_ = view.release();

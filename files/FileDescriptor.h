@@ -14,8 +14,7 @@ class FileDescriptor {
  public:
   // Throws std::runtime_error with the system's text when the path cannot be opened or is a folder, and
   // at once when it is a pipe, a device or a socket: it is opened without waiting for a writer.
-  explicit FileDescriptor(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+  explicit FileDescriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (fd_ < 0) throw_file_error(path, errno);
     if (::fstat(fd_, &info_) != 0) {
       const int error = errno;

@@ -46,7 +46,8 @@ class StylesHandler : public XlsxXmlHandler {
   // long code that many cell formats share costs its length once.
   void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& a) override {
     if (name == "numFmt" && parent == "numFmts")
-      code_kinds_[parse_int(a.get("numFmtId").value_or(""), -1)] = classify_format_code(a.get("formatCode").value_or(""));
+      code_kinds_[parse_int(a.get("numFmtId").value_or(""), -1)] =
+          classify_format_code(a.get("formatCode").value_or(""));
     else if (name == "xf" && parent == "cellXfs")
       format_ids_.push_back(parse_int(a.get("numFmtId").value_or("0"), 0));
   }

@@ -24,7 +24,8 @@ bool is_own_namespace(std::string_view uri) {
 // An Excel 4 macro sheet's root, xm:macrosheet, is of Excel's own namespace; its children are the main
 // namespace's, in a worksheet's form.
 bool is_own_element(std::string_view uri, std::string_view local) {
-  return is_own_namespace(uri) || (uri == "http://schemas.microsoft.com/office/excel/2006/main" && local == "macrosheet");
+  return is_own_namespace(uri) ||
+         (uri == "http://schemas.microsoft.com/office/excel/2006/main" && local == "macrosheet");
 }
 
 // The last name in a list of names each followed by '\0'; empty for an empty list.

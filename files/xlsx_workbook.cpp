@@ -65,8 +65,7 @@ class WorkbookHandler : public XlsxXmlHandler {
   bool seen_view_ = false;
 };
 
-std::vector<Relationship> read_relationships(const XlsxArchive& archive, const std::string& part,
-                                             Progress& progress) {
+std::vector<Relationship> read_relationships(const XlsxArchive& archive, const std::string& part, Progress& progress) {
   RelationshipsHandler handler;
   archive.parse(part, handler, progress, kLayoutPhase);
   return std::move(handler.relationships);

@@ -203,7 +203,8 @@ void write_crafted_workbook(const std::filesystem::path& path, std::string sheet
   zip.add("xl/worksheets/sheet1.xml",
           xml(std::string("<worksheet xmlns=\"") + kMain +
               "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Data</t></is></c></row><row r=\"2\"><c "
-              "r=\"A2\" s=\"" + std::to_string(style) + "\"><v>45360</v></c></row></sheetData></worksheet>"));
+              "r=\"A2\" s=\"" +
+              std::to_string(style) + "\"><v>45360</v></c></row></sheetData></worksheet>"));
   zip.add_streamed("xl/styles.xml", std::move(styles));
   zip.close();
 }
@@ -213,9 +214,10 @@ ZipWriter::NextPiece styles_sharing_one_code(size_t code_bytes, size_t formats) 
   return [code_bytes, formats, made = size_t{0}, begun = false](std::string& out) mutable {
     if (!begun) {
       begun = true;
-      out += xml("<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
-                 "<numFmt numFmtId=\"164\" formatCode=\"&quot;" + std::string(code_bytes, '0') +
-                 "&quot;yyyy-mm-dd\"/></numFmts><cellXfs>");
+      out +=
+          xml("<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
+              "<numFmt numFmtId=\"164\" formatCode=\"&quot;" +
+              std::string(code_bytes, '0') + "&quot;yyyy-mm-dd\"/></numFmts><cellXfs>");
       return true;
     }
     if (made == formats) return false;
@@ -281,9 +283,13 @@ class ProgressTest : public QObject {
     };
     std::vector<Case> cases;
     cases.push_back({"codigo_longo.xlsx", "Dados", styles_sharing_one_code(64 << 10, 1'000'000), 999'999, {}});
-    cases.push_back({"nome_longo.xlsx", std::string(40'000'000, 'n'), plain_styles(), 0,
-                     {{"Erro", "Erro ao ler Excel: a parte xl/workbook.xml tem um elemento, comentário ou instrução "
-                               "de mais de 1 MiB (linha 2); a pasta de trabalho está danificada"}}});
+    cases.push_back({"nome_longo.xlsx",
+                     std::string(40'000'000, 'n'),
+                     plain_styles(),
+                     0,
+                     {{"Erro",
+                       "Erro ao ler Excel: a parte xl/workbook.xml tem um elemento, comentário ou instrução "
+                       "de mais de 1 MiB (linha 2); a pasta de trabalho está danificada"}}});
     show_a_progress_window();
     for (Case& c : cases) {
       AppHarness app;

@@ -483,12 +483,11 @@ TEST_F(XlsxReader, AMacroSheetAsTheActiveTabIsReadLikeAWorksheet) {
 // reference, first empty, then again; the later cell is the one kept, an empty one included.
 TEST_F(XlsxReader, ACellWrittenAgainAtItsReferenceKeepsTheLaterOne) {
   auto alone = [](const std::string& r, const std::string& cell) { return "<row r=\"" + r + "\">" + cell + "</row>"; };
-  const Read r = read_sheet(alone("1", inline_text("A1", "Nome")) + alone("1", "<c r=\"B1\"/>") +
-                            alone("1", inline_text("B1", "Cidade")) + alone("1", inline_text("C1", "UF")) +
-                            alone("2", "<c r=\"A2\"/>") + alone("2", inline_text("A2", "Ana")) +
-                            alone("2", "<c r=\"B2\"/>") + alone("2", inline_text("B2", "Belém")) +
-                            alone("2", inline_text("C2", "PA")) + alone("2", "<c r=\"C2\"/>") + "<row r=\"3\">" +
-                            number("A3", "1") + number("A3", "2") + "</row>");
+  const Read r = read_sheet(
+      alone("1", inline_text("A1", "Nome")) + alone("1", "<c r=\"B1\"/>") + alone("1", inline_text("B1", "Cidade")) +
+      alone("1", inline_text("C1", "UF")) + alone("2", "<c r=\"A2\"/>") + alone("2", inline_text("A2", "Ana")) +
+      alone("2", "<c r=\"B2\"/>") + alone("2", inline_text("B2", "Belém")) + alone("2", inline_text("C2", "PA")) +
+      alone("2", "<c r=\"C2\"/>") + "<row r=\"3\">" + number("A3", "1") + number("A3", "2") + "</row>");
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "Cidade", "UF"}));
   EXPECT_EQ(r.rows, (Cells{{"Ana", "Belém", kNull}, {"2", kNull, kNull}}));
@@ -750,8 +749,9 @@ TEST_F(XlsxReader, LongTokensAreReadUpToTheLimitAndRefusedBeyondIt) {
   static_assert(XlsxXmlStream::kMaxTokenBytes == size_t{1} << 20);
   const std::string long_name(XlsxXmlStream::kMaxTokenBytes, 'n');
   HandWorkbook named = sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"));
-  named.workbook_xml = xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
-                           "\"><sheets><sheet name=\"" + long_name + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  named.workbook_xml =
+      xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+          "\"><sheets><sheet name=\"" + long_name + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
   expect_failure(read_hand(named),
                  "a parte xl/workbook.xml tem um elemento, comentário ou instrução de mais de 1 MiB (linha 2)");
 
@@ -783,15 +783,16 @@ TEST_F(XlsxReader, EveryPartReportsItsPhaseAndAnswersCancel) {
     size_t cancel_in_phase_;
     bool cancelled_ = false;
   };
-  HandWorkbook book = sheet_only(sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">" +
-                                       number("A2", "45360", 0) + "</row>"));
+  HandWorkbook book = sheet_only(
+      sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">" + number("A2", "45360", 0) + "</row>"));
   book.shared_strings = "<si><t>Data</t></si>";
   book.styles = "<cellXfs><xf numFmtId=\"14\"/></cellXfs>";
   const std::string path = folder_.file("fases.xlsx");
   write_zip(path, book.parts());
   const std::string structure = "Lendo a estrutura da pasta de trabalho";
-  const std::vector<std::string> all = {structure, structure, structure, "Lendo os textos da planilha",
-                                        "Lendo os estilos da planilha", "Lendo a planilha"};
+  const std::vector<std::string> all = {
+      structure,         structure, structure, "Lendo os textos da planilha", "Lendo os estilos da planilha",
+      "Lendo a planilha"};
   {
     CancellingProgress never(0);
     RecordingMessages messages;
