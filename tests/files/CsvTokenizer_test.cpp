@@ -60,6 +60,20 @@ struct Collect : CsvTokenizer::Sink {
   }
 };
 
+// Feeds `text` in two pieces, cut at every place in turn, and calls check(records, tokenizer, cut) after each
+// finish.
+template <class Check>
+void at_every_two_piece_cut(const std::string& text, Check&& check) {
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    Collect collect;
+    CsvTokenizer tokenizer(collect);
+    tokenizer.feed(std::string_view(text).substr(0, cut));
+    tokenizer.feed(std::string_view(text).substr(cut));
+    tokenizer.finish();
+    check(collect.records, tokenizer, cut);
+  }
+}
+
 class CsvDialect : public testing::TestWithParam<DialectCase> {};
 
 TEST_P(CsvDialect, WholeText) { EXPECT_EQ(CsvTokenizer::split(GetParam().text), GetParam().records); }
@@ -76,15 +90,9 @@ TEST_P(CsvDialect, OneByteAtATime) {
 
 // Records read in place and records read by the state machine meet at every possible boundary.
 TEST_P(CsvDialect, TwoPiecesAtEverySplit) {
-  const std::string& text = GetParam().text;
-  for (size_t cut = 0; cut <= text.size(); ++cut) {
-    Collect collect;
-    CsvTokenizer tokenizer(collect);
-    tokenizer.feed(std::string_view(text).substr(0, cut));
-    tokenizer.feed(std::string_view(text).substr(cut));
-    tokenizer.finish();
-    EXPECT_EQ(collect.records, GetParam().records) << "cut at " << cut;
-  }
+  at_every_two_piece_cut(GetParam().text, [](const Records& records, const CsvTokenizer&, size_t cut) {
+    EXPECT_EQ(records, GetParam().records) << "cut at " << cut;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CsvDialect, testing::ValuesIn(dialect_cases()),
@@ -103,15 +111,9 @@ class UnclosedQuote : public testing::TestWithParam<UnclosedCase> {};
 // The line is counted through records read in place and by the state machine, across every boundary of
 // two pieces, with line ends inside quotes (CR, LF, CR LF, and a CR LF cut in two) counted as the text has them.
 TEST_P(UnclosedQuote, NamesTheLineOfTheOpeningQuote) {
-  const std::string& text = GetParam().text;
-  for (size_t cut = 0; cut <= text.size(); ++cut) {
-    Collect collect;
-    CsvTokenizer tokenizer(collect);
-    tokenizer.feed(std::string_view(text).substr(0, cut));
-    tokenizer.feed(std::string_view(text).substr(cut));
-    tokenizer.finish();
+  at_every_two_piece_cut(GetParam().text, [](const Records&, const CsvTokenizer& tokenizer, size_t cut) {
     EXPECT_EQ(tokenizer.unclosed_quote_line(), GetParam().line) << "cut at " << cut;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
