@@ -67,6 +67,8 @@ QWidget* labelled_group(const char* label, QWidget* control, int pad, int contro
   heading->setBuddy(control);
   layout->addWidget(heading, 0, Qt::AlignLeft);
   add_padded(layout, control, control_pad_y, control_pad_y, Qt::AlignLeft);
+  // The row's height is that of its tallest group: the others keep their heading at the top.
+  layout->addStretch(1);
   return group;
 }
 
@@ -254,8 +256,8 @@ void MultiDatabaseApp::wire_controls() {
 
 // The controls in the order of the layout, the mapping view's drop-downs before the import button.
 void MultiDatabaseApp::set_tab_order() {
-  std::vector<QWidget*> chain = {connection_entry, browse_button,   connect_button,      table_combo,
-                                 select_file_button, auto_map_button, empty_as_none_check, scroll_frame};
+  std::vector<QWidget*> chain = {connection_entry,   browse_button,   connect_button,     table_combo,
+                                 select_file_button, auto_map_button, empty_as_none_check};
   for (const auto& entry : mapping_vars.entries())
     if (entry.combo) chain.push_back(entry.combo.data());
   chain.push_back(import_button);
@@ -421,6 +423,7 @@ void MultiDatabaseApp::show_mapping_fields() {
   std::unique_ptr<QWidget> view = build_mapping_view(content, mapping_vars);
   mapping_view_ = view.release();
   scroll_frame->interior_layout()->insertWidget(0, mapping_view_, 0, Qt::AlignLeft | Qt::AlignTop);
+  keep_headings_in_view(*mapping_view_, *scroll_frame);
   set_tab_order();
   import_button->setEnabled(true);
 }

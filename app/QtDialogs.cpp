@@ -1,7 +1,11 @@
 #include "app/QtDialogs.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QStringList>
+#include <QTreeView>
+
+#include "app/FileDialogTexts.h"
 
 namespace {
 
@@ -16,6 +20,17 @@ QString matching_filter(const FileFilter& filter) {
   return QString::fromStdString(filter.description) + QStringLiteral(" (*)");
 }
 
+// The list's texts in Portuguese, each column as wide as its texts and its heading; the names take the rest.
+void portuguese_list(QFileDialog& dialog) {
+  dialog.setProxyModel(new FileDialogTexts(&dialog));
+  if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> QtDialogs::open_file_dialog(QWidget* parent, const std::string& title,
@@ -25,6 +40,7 @@ std::unique_ptr<QFileDialog> QtDialogs::open_file_dialog(QWidget* parent, const 
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
+  portuguese_list(*dialog);
   QStringList matching;
   for (const auto& filter : filters) matching << matching_filter(filter);
   dialog->setNameFilters(matching);

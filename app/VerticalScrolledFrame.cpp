@@ -5,6 +5,8 @@
 VerticalScrolledFrame::VerticalScrolledFrame(QWidget* parent)
     : QScrollArea(parent), interior(new QWidget), interior_layout_(new QVBoxLayout(interior)) {
   setFrameShape(QFrame::NoFrame);
+  // Not a Tab stop: Tab goes from the check box to the first drop-down inside, which the area scrolls into view.
+  setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   interior_layout_->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/ChoiceComboBox.h"
+#include "app/PinnedHeadings.h"
 #include "app/rules/MappingProposer.h"
 #include "app/rules/mapping_choices.h"
 #include "app/widget_look.h"
@@ -22,7 +23,7 @@ QLabel* warning_label(const QString& text, const QString& object_name) {
   warning->setObjectName(object_name);
   warning->setTextFormat(Qt::PlainText);
   warning->setFont(look::arial(9, false));
-  look::set_text_colour(warning, QStringLiteral("darkorange"));
+  look::set_text_colour(warning, QString::fromLatin1(look::kWarningColour));
   return warning;
 }
 
@@ -86,7 +87,10 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
   grid->setHorizontalSpacing(2 * kCellPadX);
   grid->setVerticalSpacing(2 * kCellPadY);
 
-  grid->addWidget(make_title(content), 0, 0, 1, 4, Qt::AlignLeft);
+  // The title spans a fifth, empty column that alone stretches: a title wider than the four columns widens
+  // that one, so the columns stay where they are whatever lines the title holds.
+  grid->addWidget(make_title(content), 0, 0, 1, 5, Qt::AlignLeft);
+  grid->setColumnStretch(4, 1);
   add_headings(grid);
 
   // One model for every drop-down; parented to the view only after the drop-downs, so it is destroyed
@@ -121,4 +125,11 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
   }
   options->setParent(view.get());
   return view;
+}
+
+void keep_headings_in_view(QWidget& view, QScrollArea& area) {
+  auto* grid = qobject_cast<QGridLayout*>(view.layout());
+  QList<QLabel*> headings;
+  for (int col = 0; col < 4; ++col) headings << qobject_cast<QLabel*>(grid->itemAtPosition(1, col)->widget());
+  new PinnedHeadings(&view, headings, &area);
 }

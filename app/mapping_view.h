@@ -3,6 +3,7 @@
 // column with a drop-down of the file's columns. The caller owns the returned widget; the drop-downs
 // share one options model owned by that widget, and their choices are bound into the caller's MappingVars.
 // Lower-case name: one free function and its argument, no class to name the file after.
+#include <QScrollArea>
 #include <QWidget>
 
 #include <cstdint>
@@ -42,3 +43,7 @@ std::string unclosed_quote_warning(uint64_t line);
 // per line; fills `vars` with every column's proposal, bound to its drop-down. The benchmark calls this
 // directly with its own headers and columns.
 std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, MappingVars& vars);
+
+// Keeps the view's column headings in sight while its lines scroll in `area` (PinnedHeadings, a child of the
+// view). The view must already be inside `area`.
+void keep_headings_in_view(QWidget& view, QScrollArea& area);

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -44,6 +45,23 @@ void MappedBuffer::append(const void* bytes, size_t n) {
   if (n == 0) return;
   std::memcpy(reserve_more(n), bytes, n);
   size_ += n;
+}
+
+void MappedBuffer::release_front(size_t n) {
+  const size_t pages = std::min(n, capacity_) / kPage * kPage;
+  if (pages > 0) madvise(data_, pages, MADV_DONTNEED);
+}
+
+void MappedBuffer::append_moving(MappedBuffer& source, size_t begin, size_t n) {
+  constexpr size_t kStep = size_t{32} << 20;
+  char* to = reserve_more(n);
+  for (size_t done = 0; done < n; done += kStep) {
+    const size_t step = std::min(kStep, n - done);
+    std::memcpy(to + done, source.data_ + begin + done, step);
+    source.release_front(begin + done + step);
+  }
+  size_ += n;
+  source.size_ = 0;
 }
 
 void MappedBuffer::grow_to(size_t capacity) {

@@ -23,6 +23,12 @@ class MappedBuffer {
   void commit(size_t n) { size_ += n; }
   void append(const void* bytes, size_t n);
   void shrink(size_t new_size) { size_ = new_size; }
+  // Gives the whole pages before byte n back to the system; they read as zeros afterwards.
+  // REQUIRES: the caller never reads bytes before n again (it overwrites them or shrinks the buffer).
+  void release_front(size_t n);
+  // Appends source's bytes [begin, begin + n), copying them in steps and giving source's pages back after
+  // each, so a long text never stands in memory twice; leaves source empty.
+  void append_moving(MappedBuffer& source, size_t begin, size_t n);
 
  private:
   void grow_to(size_t capacity);

@@ -218,4 +218,15 @@ std::string fold_lines(std::string_view s) {
   return std::string(trim(out));
 }
 
+std::string cut_for_box(std::string_view s) {
+  size_t end = 0;
+  for (size_t chars = 0; end < s.size() && chars < kMaxShownChars; ++chars) next_code_point(s, end);
+  if (end >= s.size()) return std::string(s);
+  std::string out(s.substr(0, end));
+  out += "…";
+  return out;
+}
+
+std::string quoted_for_box(std::string_view s) { return '"' + cut_for_box(s) + '"'; }
+
 }  // namespace text

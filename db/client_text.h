@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
 #include "db/SecretMask.h"
 
-// A client's message is cut after this many characters, with "…": PostgreSQL quotes a whole value it
-// cannot convert, and a box of 10 MB took 98 s to appear here.
-inline constexpr size_t kMaxMessageChars = 1000;
+// A client's message is cut after this many characters, with "…" (text::cut_for_box): PostgreSQL quotes a
+// whole value it cannot convert, and a box of 10 MB took 98 s to appear here.
+inline constexpr size_t kMaxMessageChars = text::kMaxShownChars;
 
 // Every form of the password that `mask` knows becomes "****", each run of line breaks one space, and a
 // text longer than kMaxMessageChars characters keeps its first kMaxMessageChars followed by "…".

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -95,10 +96,11 @@ size_t CsvTokenizer::read_record_in_place(std::string_view text, size_t i) {
       fields_.emplace_back(text.data() + j, next - j);
     }
     if (text[next] == ',') {
+      if (fields_.size() == kFieldsPerPart) return kNone;  // a long record goes to the state machine
       j = next + 1;
       continue;
     }
-    sink_.on_record(fields_);
+    sink_.on_fields(fields_, true);
     line_ends_ += quoted_line_ends;
     return end_record(text, next + 1, text[next]);
   }
@@ -128,7 +130,6 @@ size_t CsvTokenizer::read_quoted(std::string_view text, size_t i) {
   return j + 1;
 }
 
-// Called once a record has been handed on; i is just past the CR or LF that ended it.
 uint64_t CsvTokenizer::line_ends_in(std::string_view quoted, bool& after_cr) {
   if (quoted.empty()) return 0;
   uint64_t ends = 0;
@@ -140,6 +141,7 @@ uint64_t CsvTokenizer::line_ends_in(std::string_view quoted, bool& after_cr) {
   return ends;
 }
 
+// Called once a record has been handed on; i is just past the CR or LF that ended it.
 size_t CsvTokenizer::end_record(std::string_view text, size_t i, char line_end) {
   ++line_ends_;
   state_ = State::kRecordStart;
@@ -151,14 +153,19 @@ size_t CsvTokenizer::end_record(std::string_view text, size_t i, char line_end) 
   return text[i] == '\n' ? i + 1 : i;
 }
 
-void CsvTokenizer::emit_record() {
+void CsvTokenizer::end_field() {
+  field_ends_.push_back(record_text_.size());
+  if (field_ends_.size() == kFieldsPerPart) emit_fields(false);
+}
+
+void CsvTokenizer::emit_fields(bool record_ends) {
   fields_.clear();
   size_t start = 0;
   for (const size_t end : field_ends_) {
     fields_.emplace_back(record_text_.data() + start, end - start);
     start = end;
   }
-  sink_.on_record(fields_);
+  sink_.on_fields(fields_, record_ends);
   record_text_.clear();
   field_ends_.clear();
 }
@@ -175,8 +182,10 @@ void CsvTokenizer::finish() {
 std::vector<std::vector<std::string>> CsvTokenizer::split(std::string_view text) {
   struct Collect : Sink {
     std::vector<std::vector<std::string>> records;
-    void on_record(std::span<const std::string_view> fields) override {
-      records.emplace_back(fields.begin(), fields.end());
+    std::vector<std::string> open;
+    void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
+      open.insert(open.end(), fields.begin(), fields.end());
+      if (record_ends) records.push_back(std::exchange(open, {}));
     }
   } collect;
   CsvTokenizer tokenizer(collect);

@@ -1,7 +1,8 @@
 #pragma once
 // Splits CSV text of the common dialect into records, fed in chunks of any size: "," separates fields,
 // a double quote opens a quoted field only as its first character, CR, LF and CR LF end records.
-// Owns the text of the record being read; the fields handed to the sink live until it returns.
+// Owns the text of the record being read (of its part being read, for a long record); the fields handed to
+// the sink live until it returns.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,12 +13,16 @@
 
 class CsvTokenizer {
  public:
-  // Receives each record as it ends; an empty line is a record with no fields.
+  // Receives the fields of each record in order: a record arrives whole, or, past kFieldsPerPart fields, in
+  // parts of that many, record_ends telling the last; an empty line is a record with no fields.
   class Sink {
    public:
     virtual ~Sink() = default;
-    virtual void on_record(std::span<const std::string_view> fields) = 0;
+    virtual void on_fields(std::span<const std::string_view> fields, bool record_ends) = 0;
   };
+
+  // The most fields handed on at once, so a record of millions of fields never stands whole in memory.
+  static constexpr size_t kFieldsPerPart = 4096;
 
   explicit CsvTokenizer(Sink& sink) : sink_(sink) {}
   CsvTokenizer(const CsvTokenizer&) = delete;
@@ -47,10 +52,12 @@ class CsvTokenizer {
   size_t read_unquoted(std::string_view text, size_t i);
   size_t read_quoted(std::string_view text, size_t i);
   size_t end_record(std::string_view text, size_t i, char line_end);
-  void end_field() { field_ends_.push_back(record_text_.size()); }
+  void end_field();
   // Counts the line ends in quoted text; `after_cr` says whether the quoted text before it ended in CR.
   static uint64_t line_ends_in(std::string_view quoted, bool& after_cr);
-  void emit_record();
+  // Hands on the fields read so far; the record ends with them when record_ends.
+  void emit_fields(bool record_ends);
+  void emit_record() { emit_fields(true); }
 
   Sink& sink_;
   State state_ = State::kRecordStart;

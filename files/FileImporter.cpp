@@ -124,13 +124,15 @@ void split_at(std::string_view line, char delimiter, Each&& each) {
 // Builds the file contents of a CSV file from its records: the first gives the headers.
 class CsvContents : public CsvTokenizer::Sink {
  public:
-  void on_record(std::span<const std::string_view> fields) override {
-    if (!saw_record_) {
-      saw_record_ = true;
+  void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
+    saw_record_ = true;
+    if (in_headers_) {
       for (const std::string_view field : fields) headers_.emplace_back(DataCleaner::clean_header_text(field));
+      in_headers_ = !record_ends;
       return;
     }
     for (const std::string_view field : fields) add_cell(rows_, field);
+    if (!record_ends) return;
     pad_row(rows_, headers_.size());
     rows_.end_row();
   }
@@ -140,6 +142,7 @@ class CsvContents : public CsvTokenizer::Sink {
 
  private:
   bool saw_record_ = false;
+  bool in_headers_ = true;  // the first record's fields are the headers
   std::vector<std::string> headers_;
   Rows rows_;
 };

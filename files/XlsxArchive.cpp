@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/text.h"
 #include "files/XlsxError.h"
 #include "files/XlsxXmlStream.h"
 #include "files/file_error.h"
@@ -109,7 +110,7 @@ void check_unique_part_names(zip* archive) {
   std::sort(names.begin(), names.end());
   const auto twice = std::adjacent_find(names.begin(), names.end());
   if (twice != names.end())
-    throw XlsxError("o arquivo ZIP tem duas partes com o nome " + *twice +
+    throw XlsxError("o arquivo ZIP tem duas partes com o nome " + text::cut_for_box(*twice) +
                     " (sem distinguir maiúsculas de minúsculas); a pasta de trabalho está danificada");
 }
 
@@ -134,29 +135,31 @@ bool XlsxArchive::contains(const std::string& part) const {
 
 void XlsxArchive::parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress,
                         std::string_view phase) const {
+  // A relationship may name a part of any length; the failure texts carry it cut short.
+  const std::string shown = text::cut_for_box(part);
   const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
-  if (index < 0) throw XlsxError("a parte " + part + " não existe no arquivo; a pasta de trabalho está incompleta");
+  if (index < 0) throw XlsxError("a parte " + shown + " não existe no arquivo; a pasta de trabalho está incompleta");
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-    throw XlsxError("a parte " + part + " está danificada: " + zip_strerror(archive_));
+    throw XlsxError("a parte " + shown + " está danificada: " + zip_strerror(archive_));
   if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxPartBytes)
-    throw XlsxError("a parte " + part + " declara " + size_text(stat.size) + " descompactados, acima do limite de " +
+    throw XlsxError("a parte " + shown + " declara " + size_text(stat.size) + " descompactados, acima do limite de " +
                     size_text(kMaxPartBytes));
   ZipFile file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
-  if (!file) throw XlsxError("a parte " + part + " não pode ser lida: " + zip_strerror(archive_));
+  if (!file) throw XlsxError("a parte " + shown + " não pode ser lida: " + zip_strerror(archive_));
 
-  XlsxXmlStream stream(handler, part);
+  XlsxXmlStream stream(handler, shown);
   std::vector<char> chunk;
   uint64_t total = 0;
   progress.begin_phase(phase, ProgressUnit::kBytes, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
   while (true) {
     chunk.resize(stream.next_piece_bytes(kChunkBytes));
-    const size_t n = read_up_to(file.get(), chunk, part);
+    const size_t n = read_up_to(file.get(), chunk, shown);
     if (n == 0) break;
     total += n;
     if (total > kMaxPartBytes)
-      throw XlsxError("a parte " + part + " passa do limite de " + size_text(kMaxPartBytes) + " descompactados");
+      throw XlsxError("a parte " + shown + " passa do limite de " + size_text(kMaxPartBytes) + " descompactados");
     stream.feed(chunk.data(), n);
     progress.advance(total);
   }

@@ -1,9 +1,6 @@
 #include "files/XlsxSharedStrings.h"
 
-#include <cstring>
-#include <limits>
-
-#include "files/XlsxError.h"
+#include "common/text.h"
 #include "files/XlsxStringItem.h"
 
 namespace {
@@ -22,7 +19,7 @@ class SharedStringsHandler : public XlsxXmlHandler {
   }
   void end_element(std::string_view name) override {
     if (name == "si") {
-      table_.add(item_.text());
+      table_.add(item_.buffer(), item_.decoded_text());
       in_item_ = false;
     } else if (in_item_) {
       item_.end_element(name);
@@ -48,27 +45,13 @@ XlsxSharedStrings XlsxSharedStrings::read(const XlsxArchive& archive, const std:
   return table;
 }
 
-uint32_t XlsxSharedStrings::end_of(size_t index) const {
-  uint32_t end;
-  std::memcpy(&end, ends_.data() + index * sizeof end, sizeof end);
-  return end;
-}
+void XlsxSharedStrings::add(std::string_view text) { texts_->add(text::trim(text)); }
 
-std::string_view XlsxSharedStrings::operator[](size_t index) const {
-  const size_t begin = index % kBlock == 0 ? 0 : end_of(index - 1);
-  const size_t end = end_of(index);
-  if (begin == end) return {};
-  return std::string_view(text_.data() + block_starts_[index / kBlock] + begin, end - begin);
-}
-
-void XlsxSharedStrings::add(std::string_view text) {
-  if (count_ % kBlock == 0) block_starts_.push_back(text_.size());
-  const uint64_t end = text_.size() + text.size() - block_starts_.back();
-  if (end > std::numeric_limits<uint32_t>::max())
-    throw XlsxError("os textos compartilhados da pasta de trabalho passam de 4 GiB em " + std::to_string(kBlock) +
-                    " textos seguidos");
-  text_.append(text.data(), text.size());
-  const auto end32 = static_cast<uint32_t>(end);
-  ends_.append(&end32, sizeof end32);
-  ++count_;
+void XlsxSharedStrings::add(MappedBuffer& buffer, std::string_view text) {
+  const std::string_view kept = text::trim(text);
+  if (kept.size() < XlsxStringItem::kLongText) {
+    texts_->add(kept);
+    return;
+  }
+  texts_->add_from(buffer, static_cast<size_t>(kept.data() - buffer.data()), kept.size());
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "common/text.h"
 #include "files/xlsx_dates.h"
 #include "files/XlsxError.h"
 
@@ -71,7 +72,9 @@ RawValue whole_number(std::string_view s) {
 }  // namespace
 
 XlsxSheetReader::XlsxSheetReader(const XlsxSharedStrings& strings, const XlsxCellStyles& styles, bool date1904)
-    : strings_(strings), styles_(styles), date1904_(date1904) {}
+    : strings_(strings), styles_(styles), date1904_(date1904) {
+  rows_.use_shared_texts(strings.texts());
+}
 
 void XlsxSheetReader::start_element(std::string_view name, std::string_view parent,
                                     const XlsxXmlAttributes& attributes) {
@@ -140,6 +143,7 @@ void XlsxSheetReader::end_element(std::string_view name) {
 }
 
 void XlsxSheetReader::characters(std::string_view text) {
+  if (ignored_) return;
   if (state_ == State::kValue)
     value_ += text;
   else if (state_ == State::kInlineString)
@@ -151,7 +155,7 @@ void XlsxSheetReader::start_row(const XlsxXmlAttributes& attributes) {
   if (const auto r = attributes.get("r")) {
     const auto parsed = parse_whole<uint64_t>(trim_xml_space(*r));
     if (!parsed || *parsed == 0)
-      throw XlsxError("a planilha tem uma linha com número inválido: \"" + std::string(*r) + "\"");
+      throw XlsxError("a planilha tem uma linha com número inválido: " + text::quoted_for_box(*r));
     number = *parsed;
   }
   state_ = State::kRow;
@@ -171,9 +175,10 @@ void XlsxSheetReader::start_cell(const XlsxXmlAttributes& attributes) {
   if (const auto r = attributes.get("r")) {
     const auto column = reference_column(trim_xml_space(*r));
     if (!column)
-      throw XlsxError("a linha " + std::to_string(row_number_) + " tem uma célula com referência inválida: \"" +
-                      std::string(*r) + "\"");
-    // A cell written again at the reference just written replaces it, as other readers take the later one.
+      throw XlsxError("a linha " + std::to_string(row_number_) +
+                      " tem uma célula com referência inválida: " + text::quoted_for_box(*r));
+    // A cell written again at the reference just written replaces it (end_cell drops the earlier value), as
+    // other readers take the later one.
     if (*column + 1 < next_column_)
       throw XlsxError("a linha " + std::to_string(row_number_) + " tem a célula " + column_letters(*column) +
                       std::to_string(row_number_) + " depois da coluna " + column_letters(next_column_ - 1));
@@ -187,6 +192,7 @@ void XlsxSheetReader::start_cell(const XlsxXmlAttributes& attributes) {
   value_.clear();
   has_value_ = false;
   has_inline_text_ = false;
+  ignored_ = headers_done_ && column_ >= headers_.size();
   state_ = State::kCell;
 }
 
@@ -196,42 +202,87 @@ void XlsxSheetReader::end_cell() {
     headers_[column_] = DataCleaner::clean_header(cell_value());
     return;
   }
-  if (column_ >= cells_.size()) return;  // right of the last header: never read
-  const RawValue value = cell_value();
+  if (ignored_) return;
+  drop_cell_written_again();
+  add_data_cell();
+}
+
+// A cell at the column just given a value replaces it: that value leaves the rows, and the row with it
+// when it was the row's only one.
+void XlsxSheetReader::drop_cell_written_again() {
+  if (next_in_row_ == 0 || column_ + 1 != next_in_row_) return;
+  if (--filled_in_row_ == 0) {
+    rows_.drop_open_row();
+    next_in_row_ = 0;
+    return;
+  }
+  rows_.drop_last_cell();
+  next_in_row_ = column_;
+}
+
+// Texts go to the rows without a copy of their own: a shared string by its index, an inline or formula
+// text decoded in place and trimmed.
+void XlsxSheetReader::add_data_cell() {
+  if (type_ == "s" && has_value_) {
+    const size_t index = shared_index();
+    put_cell([&] { rows_.add_shared(index); });
+  } else if (type_ == "inlineStr" && has_inline_text_) {
+    const std::string_view text = text::trim(inline_text_.decoded_text());
+    MappedBuffer& buffer = inline_text_.buffer();
+    if (text.size() >= XlsxStringItem::kLongText)
+      put_cell([&] { rows_.add_text_from(buffer, static_cast<size_t>(text.data() - buffer.data()), text.size()); });
+    else
+      put_cell([&] { rows_.add_text(text); });
+  } else if ((type_ == "inlineStr" || type_ == "str") && has_value_) {
+    decode_escapes_in_place(value_);
+    const std::string_view text = text::trim(value_);
+    put_cell([&] { rows_.add_text(text); });
+  } else if (type_ == "n" && has_value_) {
+    if (const std::optional<std::string> cleaned = cleaned_number()) put_cell([&] { rows_.add_text(*cleaned); });
+  } else {
+    const RawValue value = cell_value();
+    if (std::holds_alternative<std::monostate>(value)) return;
+    const std::optional<std::string> cleaned = DataCleaner::clean_numeric_string(value);
+    put_cell([&] { rows_.add_text(*cleaned); });
+  }
+}
+
+template <class Add>
+void XlsxSheetReader::put_cell(Add&& add) {
+  rows_.add_nulls(column_ - next_in_row_);
+  add();
+  next_in_row_ = column_ + 1;
+  ++filled_in_row_;
+}
+
+// A number cell's cleaned text; the same text in the same kind of format as the last one is not cleaned
+// again (a whole double of 309 digits takes tens of microseconds to write out).
+std::optional<std::string> XlsxSheetReader::cleaned_number() {
+  const NumberKind kind = styles_.kind(style_);
+  if (value_ == last_number_ && kind == last_number_kind_ && !last_number_.empty()) return last_cleaned_;
+  const RawValue value = number_value(value_);
   try {
-    cells_[column_] = DataCleaner::clean_numeric_string(value);
+    last_cleaned_ = DataCleaner::clean_numeric_string(value);
   } catch (const std::domain_error&) {
     throw XlsxError("a célula " + cell_name() + " tem o número " + DataCleaner::text_form(value) +
                     ", que não pode ser lido como valor");
   }
-  if (cells_[column_]) filled_.push_back(column_);
+  last_number_ = value_;
+  last_number_kind_ = kind;
+  return last_cleaned_;
 }
 
-// Only the filled cells are visited: the nulls around them go to the rows as runs, which cost nothing
-// however wide the headers are.
 void XlsxSheetReader::end_row() {
-  if (!headers_done_) return;
-  std::sort(filled_.begin(), filled_.end());
-  filled_.erase(std::unique(filled_.begin(), filled_.end()), filled_.end());
-  size_t next = 0;
-  for (const size_t column : filled_) {
-    std::optional<std::string>& cell = cells_[column];
-    if (!cell) continue;
-    rows_.add_nulls(column - next);
-    rows_.add_text(*cell);
-    cell.reset();
-    next = column + 1;
-  }
-  filled_.clear();
-  if (next == 0) return;  // all null: skipped
-  rows_.add_nulls(cells_.size() - next);
+  if (!headers_done_ || next_in_row_ == 0) return;  // all null: skipped
+  rows_.add_nulls(headers_.size() - next_in_row_);
   rows_.end_row();
+  next_in_row_ = 0;
+  filled_in_row_ = 0;
 }
 
 void XlsxSheetReader::finish_headers() {
   if (headers_done_) return;
   while (!headers_.empty() && headers_.back().empty()) headers_.pop_back();
-  cells_.assign(headers_.size(), std::nullopt);
   headers_done_ = true;
 }
 
@@ -243,6 +294,14 @@ FileContents XlsxSheetReader::take() {
 
 std::string XlsxSheetReader::cell_name() const { return column_letters(column_) + std::to_string(row_number_); }
 
+size_t XlsxSheetReader::shared_index() const {
+  const auto index = parse_whole<size_t>(trim_xml_space(value_));
+  if (!index || *index >= strings_.size())
+    throw XlsxError("a célula " + cell_name() + " indica o texto compartilhado " + text::quoted_for_box(value_) +
+                    ", que não existe na pasta de trabalho");
+  return *index;
+}
+
 RawValue XlsxSheetReader::cell_value() const {
   if (type_ == "inlineStr") {
     if (has_inline_text_) return inline_text_.text();
@@ -250,23 +309,17 @@ RawValue XlsxSheetReader::cell_value() const {
   }
   if (!has_value_) return RawValue{};
   if (type_ == "n") return number_value(value_);
-  if (type_ == "s") {
-    const auto index = parse_whole<size_t>(trim_xml_space(value_));
-    if (!index || *index >= strings_.size())
-      throw XlsxError("a célula " + cell_name() + " indica o texto compartilhado \"" + value_ +
-                      "\", que não existe na pasta de trabalho");
-    return std::string(strings_[*index]);
-  }
+  if (type_ == "s") return std::string(strings_[shared_index()]);
   if (type_ == "str") return decode_escapes(value_);
   if (type_ == "b") {
     const std::string_view v = trim_xml_space(value_);
     if (v == "1" || v == "true") return true;
     if (v == "0" || v == "false") return false;
-    throw XlsxError("a célula " + cell_name() + " tem um valor lógico inválido: \"" + value_ + "\"");
+    throw XlsxError("a célula " + cell_name() + " tem um valor lógico inválido: " + text::quoted_for_box(value_));
   }
   if (type_ == "e") return std::string(trim_xml_space(value_));
   if (type_ == "d") return iso_value(trim_xml_space(value_), styles_.kind(style_), date1904_);
-  throw XlsxError("a célula " + cell_name() + " tem um tipo desconhecido: \"" + type_ + "\"");
+  throw XlsxError("a célula " + cell_name() + " tem um tipo desconhecido: " + text::quoted_for_box(type_));
 }
 
 RawValue XlsxSheetReader::number_value(std::string_view text) const {
@@ -277,7 +330,7 @@ RawValue XlsxSheetReader::number_value(std::string_view text) const {
   const bool whole = is_whole_number(s);
   if (kind == NumberKind::kNumber && whole) return whole_number(s);
   const auto number = parse_whole<double>(s);
-  if (!number) throw XlsxError("a célula " + cell_name() + " tem um número inválido: \"" + std::string(s) + "\"");
+  if (!number) throw XlsxError("a célula " + cell_name() + " tem um número inválido: " + text::quoted_for_box(s));
   RawValue value = serial_value(*number, kind, date1904_);
   // A whole number that no date can hold is the integer it was written as, not the double it reads as.
   if (whole && std::holds_alternative<double>(value)) return whole_number(s);

@@ -1,5 +1,7 @@
 #include "files/XlsxStringItem.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace {
@@ -26,13 +28,19 @@ bool is_low_surrogate(int u) { return u >= 0xDC00 && u <= 0xDFFF; }
 }  // namespace
 
 std::string decode_escapes(std::string_view text) {
-  if (text.find("_x") == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text);
+  decode_escapes_in_place(out);
+  return out;
+}
+
+size_t decode_escapes_in_place(char* data, size_t size) {
+  const std::string_view text(data, size);
+  if (text.find("_x") == std::string_view::npos) return size;
+  size_t out = 0;  // never past i: an escape of 7 bytes (14 for a surrogate pair) becomes at most 4
   for (size_t i = 0; i < text.size();) {
     int unit = escape_at(text, i);
     if (unit < 0) {
-      out += text[i++];
+      data[out++] = text[i++];
       continue;
     }
     i += 7;
@@ -48,9 +56,19 @@ std::string decode_escapes(std::string_view text) {
     } else if (is_low_surrogate(unit)) {
       c = 0xFFFD;
     }
-    text::append_utf8(out, c);
+    std::string encoded;
+    text::append_utf8(encoded, c);
+    std::copy(encoded.begin(), encoded.end(), data + out);
+    out += encoded.size();
   }
   return out;
+}
+
+void decode_escapes_in_place(std::string& text) { text.resize(decode_escapes_in_place(text.data(), text.size())); }
+
+std::string_view XlsxStringItem::decoded_text() {
+  raw_.shrink(decode_escapes_in_place(raw_.data(), raw_.size()));
+  return std::string_view(raw_.data(), raw_.size());
 }
 
 void XlsxStringItem::start_element(std::string_view name, std::string_view parent) {
@@ -68,11 +86,11 @@ void XlsxStringItem::end_element(std::string_view name) {
 }
 
 void XlsxStringItem::characters(std::string_view text) {
-  if (in_text_) raw_ += text;
+  if (in_text_) raw_.append(text.data(), text.size());
 }
 
 void XlsxStringItem::clear() {
-  raw_.clear();
+  raw_.shrink(0);
   phonetic_depth_ = 0;
   in_text_ = false;
 }

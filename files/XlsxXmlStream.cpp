@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "files/XlsxError.h"
 
@@ -72,6 +73,13 @@ void XlsxXmlStream::guarded(F&& f) {
 
 void XlsxXmlStream::on_start(void* self, const char* name, const char** attributes) {
   auto* s = static_cast<XlsxXmlStream*>(self);
+  if (++s->depth_ > kMaxDepth) {
+    s->guarded([&] {
+      throw XlsxError("a parte " + s->part_ + " aninha elementos em mais de " + std::to_string(kMaxDepth) +
+                      " níveis; a pasta de trabalho está danificada");
+    });
+    return;
+  }
   const char* separator = s->foreign_depth_ > 0 ? nullptr : std::strrchr(name, kNamespaceSeparator);
   const std::string_view uri = separator ? std::string_view(name, static_cast<size_t>(separator - name)) : "";
   const std::string_view local = separator ? std::string_view(separator + 1) : std::string_view(name);
@@ -87,6 +95,7 @@ void XlsxXmlStream::on_start(void* self, const char* name, const char** attribut
 
 void XlsxXmlStream::on_end(void* self, const char* name) {
   auto* s = static_cast<XlsxXmlStream*>(self);
+  --s->depth_;
   if (s->foreign_depth_ > 0) {
     --s->foreign_depth_;
     return;

@@ -25,7 +25,12 @@ class XlsxXmlStream {
   XlsxXmlStream(const XlsxXmlStream&) = delete;
   XlsxXmlStream& operator=(const XlsxXmlStream&) = delete;
 
-  // Parses the next piece of the part. Throws XlsxError for malformed XML, or what the handler threw.
+  // Elements nested deeper than this make the part damaged: no workbook nests a tenth as deep, and expat
+  // keeps about 140 bytes for each open element, so ten million of them (a 70 kB part) took 1.4 GB.
+  static constexpr size_t kMaxDepth = 10'000;
+
+  // Parses the next piece of the part. Throws XlsxError for malformed XML, elements nested deeper than
+  // kMaxDepth, or what the handler threw.
   void feed(const char* data, size_t size);
   // Ends the part; throws XlsxError when it is incomplete.
   void finish();
@@ -56,4 +61,6 @@ class XlsxXmlStream {
   std::string open_elements_;
   // How deep the parser is inside an element of another namespace; nothing reaches the handler while > 0.
   size_t foreign_depth_ = 0;
+  // How many elements are open, of any namespace; expat keeps a record of its own for each.
+  size_t depth_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/CsvTokenizer.h"
@@ -18,8 +19,10 @@ using Records = std::vector<std::vector<std::string>>;
 
 struct Collect : CsvTokenizer::Sink {
   Records records;
-  void on_record(std::span<const std::string_view> fields) override {
-    records.emplace_back(fields.begin(), fields.end());
+  std::vector<std::string> open;
+  void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
+    open.insert(open.end(), fields.begin(), fields.end());
+    if (record_ends) records.push_back(std::exchange(open, {}));
   }
 };
 

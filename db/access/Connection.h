@@ -50,7 +50,7 @@ class Connection {
 
   // Runs `sql` once per row inside the open transaction and reports every row's own outcome; a failed
   // row undoes only itself, and a row whose statement stored nothing fails with kRowNotStored. Row by row
-  // (RowByRowConnection) or pipelined (PostgresPipeline).
+  // (RowByRowConnection) or pipelined (postgres_pipeline.h, mysql_pipeline.h).
   // Throws DatabaseError when the transaction itself is lost.
   virtual void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
                            InsertOutcomes& outcomes) = 0;

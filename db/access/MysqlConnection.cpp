@@ -9,120 +9,11 @@
 #include "common/text.h"
 #include "db/access/catalog_rows.h"
 #include "db/access/client_checks.h"
+#include "db/access/MysqlStatement.h"
+#include "db/access/mysql_pipeline.h"
 #include "db/access/mysql_wait.h"
 
 namespace {
-
-// One server-side prepared statement; closed on every path. Its waits on the server tell `progress`.
-class Statement {
- public:
-  Statement(MYSQL* conn, Progress& progress, const std::string& sql)
-      : conn_(conn), progress_(progress), stmt_(mysql_stmt_init(conn)) {
-    if (!stmt_) throw_mysql_error(conn);
-    int failed = 0;
-    try {
-      mysql_wait(
-          conn_, progress_, [&] { return mysql_stmt_prepare_start(&failed, stmt_, sql.data(), sql.size()); },
-          [&](int ready) { return mysql_stmt_prepare_cont(&failed, stmt_, ready); });
-    } catch (...) {
-      mysql_stmt_close(stmt_);
-      throw;
-    }
-    if (failed != 0) {
-      const std::string message(text::trim(mysql_stmt_error(stmt_)));
-      mysql_stmt_close(stmt_);
-      throw DatabaseError(message);
-    }
-  }
-  ~Statement() { mysql_stmt_close(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  size_t parameter_count() const { return mysql_stmt_param_count(stmt_); }
-
-  // Binds every value as a string (the server converts it to the column's type) and runs the statement.
-  // Returns the rows the statement changed, as the server counts them.
-  uint64_t execute(std::span<const Value> values) {
-    check_value_count(parameter_count(), values.size());
-    std::vector<MYSQL_BIND> binds(values.size());
-    std::vector<unsigned long> lengths(values.size());
-    std::vector<my_bool> nulls(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-      std::memset(&binds[i], 0, sizeof(MYSQL_BIND));
-      binds[i].buffer_type = MYSQL_TYPE_STRING;
-      nulls[i] = !values[i];
-      lengths[i] = values[i] ? values[i]->size() : 0;
-      binds[i].buffer = values[i] ? const_cast<char*>(values[i]->data()) : nullptr;
-      binds[i].buffer_length = lengths[i];
-      binds[i].length = &lengths[i];
-      binds[i].is_null = &nulls[i];
-    }
-    if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
-    int failed = 0;
-    mysql_wait(
-        conn_, progress_, [&] { return mysql_stmt_execute_start(&failed, stmt_); },
-        [&](int ready) { return mysql_stmt_execute_cont(&failed, stmt_, ready); });
-    if (failed != 0) throw_mysql_stmt_error(stmt_);
-    return mysql_stmt_affected_rows(stmt_);
-  }
-
-  // Fetches the result set of the last execute, every column as text; none for a statement without one.
-  std::vector<TextRow> fetch_all() {
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> metadata(mysql_stmt_result_metadata(stmt_),
-                                                                      mysql_free_result);
-    if (!metadata) return {};
-    const unsigned columns = mysql_num_fields(metadata.get());
-    std::vector<MYSQL_BIND> binds(columns);
-    std::vector<unsigned long> lengths(columns);
-    std::vector<my_bool> nulls(columns), errors(columns);
-    for (unsigned c = 0; c < columns; ++c) {
-      std::memset(&binds[c], 0, sizeof(MYSQL_BIND));
-      binds[c].buffer_type = MYSQL_TYPE_STRING;
-      binds[c].length = &lengths[c];
-      binds[c].is_null = &nulls[c];
-      binds[c].error = &errors[c];
-    }
-    if (mysql_stmt_bind_result(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
-    std::vector<TextRow> rows;
-    for (;;) {
-      // The result buffers have no room, so every non-empty value is truncated and fetched column by column.
-      int rc = 0;
-      mysql_wait(
-          conn_, progress_, [&] { return mysql_stmt_fetch_start(&rc, stmt_); },
-          [&](int ready) { return mysql_stmt_fetch_cont(&rc, stmt_, ready); });
-      if (rc == MYSQL_NO_DATA) break;
-      if (rc == 1) throw_mysql_stmt_error(stmt_);
-      rows.push_back(fetch_columns(binds, lengths, nulls));
-    }
-    return rows;
-  }
-
- private:
-  TextRow fetch_columns(std::vector<MYSQL_BIND>& binds, const std::vector<unsigned long>& lengths,
-                        const std::vector<my_bool>& nulls) {
-    TextRow row;
-    row.reserve(binds.size());
-    for (unsigned c = 0; c < binds.size(); ++c) {
-      if (nulls[c]) {
-        row.emplace_back(std::nullopt);
-        continue;
-      }
-      std::string value(lengths[c], '\0');
-      if (!value.empty()) {
-        MYSQL_BIND one = binds[c];
-        one.buffer = value.data();
-        one.buffer_length = value.size();
-        if (mysql_stmt_fetch_column(stmt_, &one, c, 0) != 0) throw_mysql_stmt_error(stmt_);
-      }
-      row.emplace_back(std::move(value));
-    }
-    return row;
-  }
-
-  MYSQL* conn_;
-  Progress& progress_;
-  MYSQL_STMT* stmt_;
-};
 
 class MysqlPreparedStatement : public PreparedStatement {
  public:
@@ -131,10 +22,13 @@ class MysqlPreparedStatement : public PreparedStatement {
     check_parameter_count(statement_.parameter_count(), parameter_count);
   }
   // mysql_stmt_affected_rows is (my_ulonglong)-1 only after a failure, which has thrown by then.
-  StoredRows execute(std::span<const Value> values) override { return statement_.execute(values); }
+  StoredRows execute(std::span<const Value> values) override {
+    statement_.bind(values);
+    return statement_.execute();
+  }
 
  private:
-  Statement statement_;
+  MysqlStatement statement_;
 };
 
 // Connector/C's own errors (the connection lost, a read timed out) and a server's end of the session tell
@@ -215,8 +109,9 @@ MYSQL* MysqlConnection::handle() const {
 }
 
 std::vector<TextRow> MysqlConnection::query(const std::string& sql, std::span<const Value> params) {
-  Statement statement(handle(), progress_, sql);
-  statement.execute(params);
+  MysqlStatement statement(handle(), progress_, sql);
+  statement.bind(params);
+  statement.execute();
   return statement.fetch_all();
 }
 
@@ -239,7 +134,18 @@ std::unique_ptr<PreparedStatement> MysqlConnection::prepare(const std::string& s
   return std::make_unique<MysqlPreparedStatement>(handle(), progress_, sql, parameter_count);
 }
 
-void MysqlConnection::begin() { execute("START TRANSACTION"); }
+// With autocommit off, a statement that reaches the server after it ended the transaction (a deadlock, a
+// cluster's conflict) opens a new one instead of committing itself: rows in flight at that moment are then
+// undone with the import instead of staying in the table.
+void MysqlConnection::begin() {
+  execute("SET autocommit = 0");
+  execute("START TRANSACTION");
+}
+
+void MysqlConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                                  InsertOutcomes& outcomes) {
+  insert_rows_pipelined(*this, handle(), progress_, sql, parameter_count, rows, outcomes);
+}
 void MysqlConnection::commit() {
   try {
     execute("COMMIT");

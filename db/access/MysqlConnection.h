@@ -1,13 +1,14 @@
 #pragma once
 // A Connection to a MySQL or MariaDB server through MariaDB Connector/C, with the utf8mb4 character set;
 // parameters go through mysql_stmt_* prepared statements, never into the statement's text. Non-blocking:
-// every wait on the server tells the borrowed Progress (db/access/mysql_wait.h).
+// every wait on the server tells the borrowed Progress (db/access/mysql_wait.h). An import keeps several
+// executes of its INSERT in flight (db/access/mysql_pipeline.h).
 // Owns its MYSQL handle (opened at construction, closed at close() or destruction); copy deleted.
 #include <memory>
 #include <string>
 
 #include "common/Progress.h"
-#include "db/access/RowByRowConnection.h"
+#include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
 
 typedef struct st_mysql MYSQL;
@@ -17,7 +18,7 @@ typedef struct st_mysql_stmt MYSQL_STMT;
 [[noreturn]] void throw_mysql_error(MYSQL* conn);
 [[noreturn]] void throw_mysql_stmt_error(MYSQL_STMT* stmt);
 
-class MysqlConnection : public RowByRowConnection {
+class MysqlConnection : public Connection {
  public:
   // Connects to the URL's host, port, user, password and database. Accepted options: connect_timeout,
   // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connection
@@ -31,6 +32,7 @@ class MysqlConnection : public RowByRowConnection {
   void execute(const std::string& sql) override;
   std::unique_ptr<PreparedStatement> prepare(const std::string& sql, size_t parameter_count) override;
   std::string parameter_marker(size_t) const override { return "?"; }
+  // Also turns autocommit off for the rest of the session.
   void begin() override;
   // A COMMIT whose answer is lost (Connector/C's own error, or the user stopped waiting) closes the
   // connection and throws CommitOutcomeUnknown: no other session can learn what became of the transaction.
@@ -42,6 +44,9 @@ class MysqlConnection : public RowByRowConnection {
   // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
+  // Pipelined: insert_rows_pipelined in db/access/mysql_pipeline.h.
+  void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
+                   InsertOutcomes& outcomes) override;
 
   // REQUIRES: not closed.
   MYSQL* handle() const;

@@ -184,5 +184,5 @@ ORDER BY c.relname COLLATE "C", a.attnum)";
 
 void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
                                      InsertOutcomes& outcomes) {
-  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, kPipelineBatchRows, progress_);
+  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PipelineDepth{}, progress_);
 }

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "db/access/TransactionProbe.h"
+
 namespace {
 
 using Failure = std::optional<std::string>;
@@ -48,34 +50,6 @@ class RowGuard {
 
   Connection& connection_;
   std::optional<SavepointSql> savepoint_;
-};
-
-// Where a failed statement undoes only itself, the server still ends the whole transaction on some errors
-// (SQLite on SQLITE_FULL or an ON CONFLICT ROLLBACK clause, MariaDB on a deadlock); the rows after it
-// would then go in alone and the summary would count rows that are gone. A savepoint set once at the
-// start, released and set again after each failed row, tells: releasing fails once the transaction is
-// gone. Only failed rows pay for it. A server that refuses the savepoint leaves the probe off.
-class TransactionProbe {
- public:
-  explicit TransactionProbe(Connection& connection) : connection_(connection) {
-    armed_ = !attempt([&] { connection_.execute(sql_.set); });
-  }
-
-  // Throws DatabaseError when the transaction did not survive the failure of a row.
-  void check_after(const std::string& row_failure) {
-    if (!armed_) return;
-    try {
-      connection_.execute(sql_.release);
-      connection_.execute(sql_.set);
-    } catch (const DatabaseError& e) {
-      throw DatabaseError(row_failure + " (a transação foi desfeita pelo servidor: " + e.what() + ")");
-    }
-  }
-
- private:
-  Connection& connection_;
-  const SavepointSql sql_ = SavepointSql::standard("mmb_guard");
-  bool armed_;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The import of the clients without a pipeline (SQLite, MariaDB, ODBC): the INSERT prepared once and run
+// The import of the clients without a pipeline (SQLite, ODBC): the INSERT prepared once and run
 // row after row, each row inside the server's savepoint where it offers one. Adds no state of its own.
 #include <optional>
 

@@ -1,23 +1,24 @@
 #include "db/access/mysql_wait.h"
 
+#include <ma_pvio.h>
+
 #include <chrono>
+#include <optional>
 
 #include "db/access/socket_wait.h"
 
-int mysql_wait_once(MYSQL* conn, int status, Progress& progress) {
-  const short events = static_cast<short>(((status & MYSQL_WAIT_READ) ? POLLIN : 0) |
-                                          ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
-                                          ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
-  const bool timed = (status & MYSQL_WAIT_TIMEOUT) != 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(
-                                                               timed ? mysql_get_timeout_value_ms(conn) : 0);
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits in slices until the socket is ready for `events` or `deadline` has passed (0 then). A cancel aborts
+// the connection, so that every later call on it fails at once.
+short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point> deadline, Progress& progress) {
   try {
     for (;;) {
       const short ready = wait_for_socket(mysql_get_socket(conn), events, progress);
-      const int flags = ((ready & POLLIN) ? MYSQL_WAIT_READ : 0) | ((ready & POLLOUT) ? MYSQL_WAIT_WRITE : 0) |
-                        ((ready & POLLPRI) ? MYSQL_WAIT_EXCEPT : 0);
-      if (flags != 0) return flags;
-      if (timed && std::chrono::steady_clock::now() >= deadline) return MYSQL_WAIT_TIMEOUT;
+      if (ready != 0) return ready;
+      if (deadline && Clock::now() >= *deadline) return 0;
     }
   } catch (const OperationCancelled&) {
     mariadb_cancel(conn);
@@ -26,4 +27,37 @@ int mysql_wait_once(MYSQL* conn, int status, Progress& progress) {
     mariadb_cancel(conn);
     throw;
   }
+}
+
+// Connector/C reads up to 16 KiB ahead into a cache of its own, so whole answers can wait there while the
+// socket holds nothing more; a wait on the socket would then never end.
+bool read_ahead_holds_bytes(const MARIADB_PVIO* pvio) {
+  return pvio->cache && pvio->cache_pos < pvio->cache + pvio->cache_size;
+}
+
+}  // namespace
+
+int mysql_wait_once(MYSQL* conn, int status, Progress& progress) {
+  const short events =
+      static_cast<short>(((status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((status & MYSQL_WAIT_WRITE) ? POLLOUT : 0) |
+                         ((status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+  std::optional<Clock::time_point> deadline;
+  if (status & MYSQL_WAIT_TIMEOUT)
+    deadline = Clock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(conn));
+  const short ready = wait_on_socket(conn, events, deadline, progress);
+  if (ready == 0) return MYSQL_WAIT_TIMEOUT;
+  return ((ready & POLLIN) ? MYSQL_WAIT_READ : 0) | ((ready & POLLOUT) ? MYSQL_WAIT_WRITE : 0) |
+         ((ready & POLLPRI) ? MYSQL_WAIT_EXCEPT : 0);
+}
+
+void mysql_wait_for_answer(MYSQL* conn, Progress& progress) {
+  // Without its socket (the connection is lost) the read fails at once with the client's own message.
+  const MARIADB_PVIO* pvio = conn->net.pvio;
+  if (!pvio || read_ahead_holds_bytes(pvio)) return;
+  unsigned timeout_seconds = 0;
+  mysql_get_optionv(conn, MYSQL_OPT_READ_TIMEOUT, &timeout_seconds);
+  std::optional<Clock::time_point> deadline;
+  if (timeout_seconds > 0) deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
+  // Past the connection's read_timeout the connection is shut down, so the read fails at once as well.
+  if (wait_on_socket(conn, POLLIN, deadline, progress) == 0) mariadb_cancel(conn);
 }

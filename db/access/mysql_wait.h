@@ -13,6 +13,13 @@
 // and returns the flags of what happened, for the next _cont.
 int mysql_wait_once(MYSQL* conn, int status, Progress& progress);
 
+// Returns once the answer of an execute sent without reading it (MARIADB_OPT_SKIP_READ_RESPONSE) can be read
+// without blocking: at once when the client's read-ahead already holds bytes of it, else when the socket is
+// readable. Past the connection's read_timeout, if it has one, the connection is shut down so that the read
+// fails at once with the client's message. The rest of an answer whose first bytes arrived is read by the
+// client's own blocking read; a server writes each answer whole.
+void mysql_wait_for_answer(MYSQL* conn, Progress& progress);
+
 // Runs `start()`, then `cont(ready)` until the call is done; both return Connector/C's wait status.
 template <class Start, class Cont>
 void mysql_wait(MYSQL* conn, Progress& progress, Start start, Cont cont) {

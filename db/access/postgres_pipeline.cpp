@@ -2,7 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <string_view>
+#include <utility>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,9 +20,7 @@
 namespace {
 
 constexpr const char* kStatementName = "mmb_insert";
-// Rows between two savepoints of a pass: a failure replays at most this many rows that had succeeded.
-constexpr size_t kSegmentRows = 100;
-constexpr const char* kBatchSavepoint = "mmb_batch";
+constexpr const char* kPassSavepoint = "mmb_pass";
 
 // Runs one statement outside the pipeline; throws DatabaseError unless it succeeded.
 void run_command(PGconn* conn, Progress& progress, const std::string& sql) {
@@ -33,7 +35,7 @@ void run_command(PGconn* conn, Progress& progress, const std::string& sql) {
 // statement prepared before BEGIN is missing and one left behind clashes with the next client's.
 std::unique_ptr<PostgresPreparedStatement> prepare_insert(PGconn* conn, Progress& progress, const std::string& sql,
                                                           size_t parameter_count, std::string& error) {
-  const SavepointSql savepoint = SavepointSql::standard(kBatchSavepoint);
+  const SavepointSql savepoint = SavepointSql::standard(kPassSavepoint);
   run_command(conn, progress, savepoint.set);
   std::unique_ptr<PostgresPreparedStatement> statement;
   try {
@@ -66,32 +68,36 @@ class PipelineMode {
   PGconn* conn_;
 };
 
-// One import's rows sent in passes. A pass is
-//   SAVEPOINT | ROLLBACK TO SAVEPOINT,  proven rows,  [RELEASE, SAVEPOINT],
-//   untried rows with RELEASE, SAVEPOINT after every kSegmentRows,  RELEASE,  sync
-// where proven rows succeeded before a later row of their pass failed and untried rows have not run yet.
-// Rows before a savepoint that was set again are secured. The server stops at the first failure of a pass
-// (the rest comes back as aborted); the failed row is settled, the rows that ran before it since the last
-// savepoint become the next pass's proven rows, and everything after it is tried again.
+// One import's rows sent in passes, several passes in flight. A pass is
+//   SAVEPOINT (ROLLBACK TO SAVEPOINT after a failure),  its rows,  RELEASE,  sync
+// and the next pass is sent before the answers of the last one are read. The server stops at the first
+// failure of a pass and skips to its sync; the transaction is then aborted, so every pass already sent
+// behind it fails at its SAVEPOINT and is skipped whole: nothing after a failed row runs before the rows
+// it held back, and rows run in file order. The failed row is settled; the rows that ran before it in its
+// pass, the rest of its pass and every pass behind it are sent again, behind a ROLLBACK TO SAVEPOINT that
+// undoes the failed pass.
+// What a failure costs is what was in flight behind it and half a pass of rows run again, so the depth
+// follows the run of rows that went in since the last failure (PipelineDepth): a few rows after a failure,
+// up to rows_in_flight after a long clean run, which covers the round trip of a link far slower than
+// loopback.
 // The connection is non-blocking: a pass is sent in full by pq_flush, which reads what the server answers
 // meanwhile, and every result is read by pq_next_result, so a slow server never blocks the thread.
 class PipelinedInsert {
  public:
-  PipelinedInsert(PGconn* conn, Progress& progress, const std::string& statement, size_t parameter_count, const InsertRows& rows,
-                  InsertOutcomes& outcomes, size_t batch_rows)
+  PipelinedInsert(PGconn* conn, Progress& progress, const std::string& statement, size_t parameter_count,
+                  const InsertRows& rows, InsertOutcomes& outcomes, const PipelineDepth& depth)
       : conn_(conn),
         progress_(progress),
         statement_(statement),
         parameter_count_(parameter_count),
         rows_(rows),
         outcomes_(outcomes),
-        batch_rows_(batch_rows == 0 ? 1 : batch_rows),
+        depth_(sane(depth)),
         state_(rows.size(), State::kPending) {}
 
   void run() {
-    while (next_row_ < rows_.size() || !proven_.empty() || !untried_.empty() || savepoint_dirty_) {
-      take_untried_rows();
-      send_pass();
+    while (has_unsent_rows() || rollback_due_ || !in_flight_.empty()) {
+      while (may_send()) send_pass();
       read_pass();
       report_settled();
     }
@@ -99,58 +105,76 @@ class PipelinedInsert {
 
  private:
   enum class State : uint8_t { kPending, kInserted, kFailed };
-  enum class Step : uint8_t { kSetSavepoint, kRollbackToSavepoint, kReleaseSavepoint, kRow };
-  struct Item {
-    Step step;
-    size_t row;
+
+  struct Pass {
+    bool rolls_back = false;   // starts with ROLLBACK TO SAVEPOINT instead of SAVEPOINT
+    bool dead = false;         // sent behind a failed row: the server skips it whole
+    std::vector<size_t> rows;  // the rows sent, in order (a row whose values failed is not sent)
+    size_t bytes = 0;          // their values' bytes
   };
 
-  void take_untried_rows() {
-    while (untried_.size() + proven_.size() < batch_rows_ && next_row_ < rows_.size())
-      untried_.push_back(next_row_++);
+  static PipelineDepth sane(PipelineDepth depth) {
+    depth.pass_rows = std::max<size_t>(depth.pass_rows, 1);
+    depth.min_pass_rows = std::clamp<size_t>(depth.min_pass_rows, 1, depth.pass_rows);
+    depth.min_rows_in_flight = std::max(depth.min_rows_in_flight, depth.min_pass_rows);
+    depth.rows_in_flight = std::max(depth.rows_in_flight, depth.min_rows_in_flight);
+    return depth;
+  }
+
+  // Rows allowed in flight: as many as went in since the last failure, within the depth's bounds.
+  size_t rows_allowed() const { return std::clamp(clean_run_, depth_.min_rows_in_flight, depth_.rows_in_flight); }
+  // A quarter of the clean run per pass, so that a failure replays few rows, and the server has the next
+  // passes while the client reads one.
+  size_t pass_rows() const { return std::clamp(clean_run_ / 4, depth_.min_pass_rows, depth_.pass_rows); }
+
+  bool has_unsent_rows() const { return !resend_.empty() || next_row_ < rows_.size(); }
+
+  bool may_send() const {
+    if (!has_unsent_rows() && !rollback_due_) return false;
+    if (in_flight_.empty()) return true;
+    return in_flight_rows_ + pass_rows() <= rows_allowed() && in_flight_bytes_ < depth_.bytes_in_flight;
+  }
+
+  size_t take_unsent_row() {
+    if (resend_.empty()) return next_row_++;
+    const size_t row = resend_.front();
+    resend_.pop_front();
+    return row;
   }
 
   void send_pass() {
-    items_.clear();
-    send_command(savepoint_dirty_ ? Step::kRollbackToSavepoint : Step::kSetSavepoint);
-    for (size_t row : proven_) send_row(row);
-    if (!proven_.empty()) {
-      send_command(Step::kReleaseSavepoint);
-      send_command(Step::kSetSavepoint);
-    }
-    for (size_t k = 0; k < untried_.size(); ++k) {
-      if (k > 0 && k % kSegmentRows == 0) {
-        send_command(Step::kReleaseSavepoint);
-        send_command(Step::kSetSavepoint);
-      }
-      send_row(untried_[k]);
-    }
-    send_command(Step::kReleaseSavepoint);
+    Pass pass;
+    pass.rolls_back = std::exchange(rollback_due_, false);
+    send_command(pass.rolls_back ? savepoint_.rollback_to : savepoint_.set);
+    const size_t limit = pass_rows();
+    while (pass.rows.size() < limit && has_unsent_rows() && in_flight_bytes_ + pass.bytes < depth_.bytes_in_flight)
+      send_row(take_unsent_row(), pass);
+    send_command(savepoint_.release);
     if (PQpipelineSync(conn_) != 1) throw_pq_error(conn_, nullptr, "PQpipelineSync");
     pq_flush(conn_, progress_);
+    in_flight_rows_ += pass.rows.size();
+    in_flight_bytes_ += pass.bytes;
+    in_flight_.push_back(std::move(pass));
   }
 
-  void send_command(Step step) {
-    const std::string& sql = step == Step::kSetSavepoint          ? savepoint_.set
-                             : step == Step::kRollbackToSavepoint ? savepoint_.rollback_to
-                                                                  : savepoint_.release;
+  void send_command(const std::string& sql) {
     if (PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
       throw_pq_error(conn_, nullptr, sql);
-    items_.push_back({step, 0});
   }
 
   // A row whose values cannot be built fails alone and is not sent.
-  void send_row(size_t row) {
+  void send_row(size_t row, Pass& pass) {
     try {
       build_parameters(row);
     } catch (const std::exception& e) {
       settle_failed(row, e.what());
       return;
     }
-    if (PQsendQueryPrepared(conn_, statement_.c_str(), parameters_.count(), parameters_.values(), nullptr,
-                            nullptr, 0) != 1)
+    if (PQsendQueryPrepared(conn_, statement_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr,
+                            0) != 1)
       throw_pq_error(conn_, nullptr, "PQsendQueryPrepared");
-    items_.push_back({Step::kRow, row});
+    pass.rows.push_back(row);
+    for (const Value& value : values_) pass.bytes += value ? value->size() : 0;
   }
 
   void build_parameters(size_t row) {
@@ -161,41 +185,81 @@ class PipelinedInsert {
   }
 
   void read_pass() {
-    std::vector<size_t> ran;  // rows that succeeded since the pass's last savepoint
-    bool failed = false;
-    std::vector<size_t> retry;
-    for (size_t k = 0; k < items_.size(); ++k) {
-      const Item& item = items_[k];
+    Pass pass = std::move(in_flight_.front());
+    in_flight_.pop_front();
+    if (pass.dead) {
+      read_dead_pass(pass);
+      return;
+    }
+    in_flight_rows_ -= pass.rows.size();
+    in_flight_bytes_ -= pass.bytes;
+    read_live_pass(pass);
+  }
+
+  void read_live_pass(const Pass& pass) {
+    expect_command_ok(next_result());
+    std::vector<size_t> ran;  // rows of the pass that succeeded so far
+    for (size_t k = 0; k < pass.rows.size(); ++k) {
+      const size_t row = pass.rows[k];
       PqResult r = next_result();
-      const ExecStatusType status = PQresultStatus(r.get());
-      if (failed) {
-        if (item.step == Step::kRow) retry.push_back(item.row);
-        continue;
+      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        settle_failed(row, describe_failure(r.get()));
+        skip_results(pass.rows.size() - k);  // the rest of the pass and its RELEASE
+        read_sync();
+        send_again_after_failure(std::move(ran), pass, k + 1);
+        return;
       }
-      if (status == PGRES_COMMAND_OK) {
-        // A row whose INSERT stored nothing (a BEFORE trigger returned NULL, a DO INSTEAD rule) changed
-        // nothing and left the transaction usable: it is settled as failed, and a replay skips it.
-        if (item.step == Step::kRow && pq_stored_rows(r.get()) == StoredRows(0))
-          settle_failed(item.row, kRowNotStored);
-        else if (item.step == Step::kRow)
-          ran.push_back(item.row);
-        if (item.step == Step::kSetSavepoint) secure(ran);
-        continue;
-      }
-      if (item.step != Step::kRow) throw DatabaseError(describe_failure(r.get()));
-      failed = true;
-      settle_failed(item.row, describe_failure(r.get()));
+      // A row whose INSERT stored nothing (a BEFORE trigger returned NULL, a DO INSTEAD rule) changed
+      // nothing and left the transaction usable: it is settled as failed, and a replay skips it.
+      if (pq_stored_rows(r.get()) == StoredRows(0))
+        settle_failed(row, kRowNotStored);
+      else
+        ran.push_back(row);
     }
+    expect_command_ok(next_result());
     read_sync();
-    if (failed) {
-      proven_ = std::move(ran);
-      untried_ = std::move(retry);
-    } else {
-      secure(ran);
-      proven_.clear();
-      untried_.clear();
+    for (size_t row : ran) state_[row] = State::kInserted;
+    clean_run_ += ran.size();
+  }
+
+  // The failed pass's savepoint is rolled back to by the next pass; what ran of the pass before the failed
+  // row, the rest of it and every pass behind it go again, before the rows not sent yet. The passes behind
+  // it no longer count as in flight: the server skips them at almost no cost, so the next pass goes at once.
+  void send_again_after_failure(std::vector<size_t> ran, const Pass& pass, size_t rest) {
+    std::deque<size_t> again(ran.begin(), ran.end());
+    again.insert(again.end(), pass.rows.begin() + static_cast<std::ptrdiff_t>(rest), pass.rows.end());
+    for (Pass& behind : in_flight_) {
+      behind.dead = true;
+      in_flight_rows_ -= behind.rows.size();
+      in_flight_bytes_ -= behind.bytes;
+      again.insert(again.end(), behind.rows.begin(), behind.rows.end());
     }
-    savepoint_dirty_ = failed;
+    again.insert(again.end(), resend_.begin(), resend_.end());
+    resend_ = std::move(again);
+    rollback_due_ = true;
+    clean_run_ = 0;
+  }
+
+  // A pass sent behind a failed row: its SAVEPOINT fails because the transaction is aborted, and the server
+  // skips the rest up to its sync. Any other answer means the transaction is not what the import thinks.
+  void read_dead_pass(const Pass& pass) {
+    PqResult first = next_result();
+    const char* state = PQresultErrorField(first.get(), PG_DIAG_SQLSTATE);
+    if (PQresultStatus(first.get()) != PGRES_FATAL_ERROR || !state || std::string_view(state) != kInFailedTransaction)
+      throw DatabaseError(
+          PQresultStatus(first.get()) == PGRES_COMMAND_OK
+              ? "o PostgreSQL executou comandos depois de uma linha com erro, fora da ordem da importação"
+              : describe_failure(first.get()));
+    skip_results(pass.rows.size() + 1);
+    read_sync();
+  }
+
+  void expect_command_ok(const PqResult& r) {
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw DatabaseError(describe_failure(r.get()));
+  }
+
+  void skip_results(size_t count) {
+    for (size_t k = 0; k < count; ++k) next_result();
   }
 
   // The next query's result, consuming the null that ends it.
@@ -218,11 +282,6 @@ class PipelinedInsert {
   // The failure of one query of the pass; a status without a message is named by the status.
   std::string describe_failure(const PGresult* r) { return pq_error_text(conn_, r, PQresStatus(PQresultStatus(r))); }
 
-  void secure(std::vector<size_t>& rows) {
-    for (size_t row : rows) state_[row] = State::kInserted;
-    rows.clear();
-  }
-
   void settle_failed(size_t row, std::string message) {
     state_[row] = State::kFailed;
     failures_[row] = std::move(message);
@@ -241,25 +300,29 @@ class PipelinedInsert {
     }
   }
 
+  // SQLSTATE in_failed_sql_transaction: a command refused because an earlier one failed.
+  static constexpr std::string_view kInFailedTransaction = "25P02";
+
   PGconn* conn_;
   Progress& progress_;
   const std::string& statement_;  // the prepared statement's name
   size_t parameter_count_;
   const InsertRows& rows_;
   InsertOutcomes& outcomes_;
-  size_t batch_rows_;
-  const SavepointSql savepoint_ = SavepointSql::standard(kBatchSavepoint);
+  const PipelineDepth depth_;
+  const SavepointSql savepoint_ = SavepointSql::standard(kPassSavepoint);
 
   std::vector<State> state_;
   std::map<size_t, std::string> failures_;
-  size_t next_row_ = 0;
-  size_t next_report_ = 0;
-  std::vector<size_t> proven_;
-  std::vector<size_t> untried_;
-  // The savepoint is set and the transaction is aborted since a row failed after it.
-  bool savepoint_dirty_ = false;
+  size_t next_row_ = 0;        // the first row never sent
+  size_t next_report_ = 0;     // the first row not reported yet
+  std::deque<size_t> resend_;  // rows to send again, in order, before next_row_
+  bool rollback_due_ = false;  // the last pass read failed, and no pass sent since undoes it
+  size_t clean_run_ = 0;       // rows that went in since the last failure
 
-  std::vector<Item> items_;
+  std::deque<Pass> in_flight_;  // sent, their answers not read yet, oldest first
+  size_t in_flight_rows_ = 0;
+  size_t in_flight_bytes_ = 0;
   std::vector<Value> values_;
   PqParameters parameters_;
 };
@@ -267,16 +330,16 @@ class PipelinedInsert {
 }  // namespace
 
 void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                           InsertOutcomes& outcomes, size_t batch_rows, Progress& progress) {
+                           InsertOutcomes& outcomes, const PipelineDepth& depth, Progress& progress) {
   if (rows.size() == 0) return;
   std::string error;
-  const std::unique_ptr<PostgresPreparedStatement> statement = prepare_insert(conn, progress, sql, parameter_count, error);
+  const std::unique_ptr<PostgresPreparedStatement> statement =
+      prepare_insert(conn, progress, sql, parameter_count, error);
   if (!statement) {
     for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, error);
     return;
   }
   PipelineMode pipeline(conn);
-  PipelinedInsert(conn, progress, statement->name(), parameter_count, rows, outcomes, batch_rows).run();
+  PipelinedInsert(conn, progress, statement->name(), parameter_count, rows, outcomes, depth).run();
   pipeline.exit();
 }
-

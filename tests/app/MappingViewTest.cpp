@@ -4,12 +4,16 @@
 #include <QGridLayout>
 #include <QWheelEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
 
 #include "AppHarness.h"
 #include "fixtures.h"
 #include "app_tests.h"
 #include "app/mapping_view.h"
+#include "app/widget_look.h"
 
 namespace {
 
@@ -48,6 +52,21 @@ QWidget* grid_cell(QWidget* view, int row, int col) {
 QString cell_text(QWidget* view, int row, int col) {
   auto* label = qobject_cast<QLabel*>(grid_cell(view, row, col));
   return label ? label->text() : QStringLiteral("<not a label>");
+}
+
+// The relative luminance of a colour and the contrast ratio of two, as the usual readability rule defines them.
+double luminance(const QColor& colour) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The colour drawn behind a widget: that of the nearest widget, itself or above, that paints its background.
+QColor painted_background(const QWidget* widget) {
+  while (!widget->autoFillBackground() && !widget->isWindow()) widget = widget->parentWidget();
+  return widget->palette().color(widget->backgroundRole());
 }
 
 QWidget* mapping_view(MultiDatabaseApp& w) { return w.scroll_frame->interior->findChild<QWidget*>("mapping_view"); }
@@ -159,7 +178,9 @@ class MappingViewTest : public QObject {
       QCOMPARE(warning != nullptr, c.warns);
       if (!warning) continue;
       QCOMPARE(warning->text(), QString::fromUtf8(kSemicolonCsvWarning));
-      QCOMPARE(warning->palette().color(QPalette::WindowText), QColor("darkorange"));
+      const QColor ink = warning->palette().color(warning->foregroundRole());
+      const double ratio = contrast(ink, painted_background(warning));
+      QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio) + " for " + ink.name()));
       QCOMPARE(warning->font(), QFont("Arial", 9));
       // The third line of the title frame, under "Banco: … | Valores vazios: …".
       auto* frame = warning->parentWidget();
@@ -200,7 +221,7 @@ class MappingViewTest : public QObject {
       QCOMPARE(warning->text(), QStringLiteral("Atenção: o arquivo termina dentro de aspas abertas na linha ") +
                                     QString::number(*c.line) +
                                     QStringLiteral("; tudo o que vem depois delas foi lido como um só valor."));
-      QCOMPARE(warning->palette().color(QPalette::WindowText), QColor("darkorange"));
+      QCOMPARE(warning->palette().color(QPalette::WindowText), QColor(look::kWarningColour));
       QCOMPARE(warning->font(), QFont("Arial", 9));
       auto* info = con.w().scroll_frame->interior->findChild<QLabel*>("mapping_info");
       QCOMPARE(warning->parentWidget(), info->parentWidget());
@@ -215,6 +236,72 @@ class MappingViewTest : public QObject {
     con.app.pick_table("clientes");
     con.app.choose_file("aberta.csv", cases[0].bytes);
     QCOMPARE((*con.w().file_data)[1][1], std::optional<std::string_view>("Belém\r\nCaio,Recife"));
+  }
+
+  // The warning's long line leaves every line's cells where they are without it.
+  void the_warning_moves_no_column() {
+    const auto cell_xs = [](const std::string& file, const std::string& bytes, bool warns) {
+      Connected con;
+      con.app.pick_table("clientes");
+      con.app.choose_file(file, bytes);
+      MultiDatabaseApp& w = con.w();
+      QApplication::processEvents();
+      [&] { QCOMPARE(w.scroll_frame->findChild<QLabel*>("mapping_warning") != nullptr, warns); }();
+      std::vector<int> xs;
+      QWidget* view = mapping_view(w);
+      for (int row = 1; row < 6; ++row)
+        for (int col = 0; col < 4; ++col) xs.push_back(grid_cell(view, row, col)->mapTo(&w, QPoint()).x());
+      return xs;
+    };
+    const std::vector<int> plain = cell_xs("um.csv", "Nome\nAna\n", false);
+    const std::vector<int> warned = cell_xs("pv.csv", "Nome;Cidade\nAna;Natal\n", true);
+    QCOMPARE(warned, plain);
+  }
+
+  // A table of 200 columns scrolled to its last line: the four headings are drawn at the top of the visible
+  // part, each above its column.
+  void the_headings_stay_in_view_over_200_lines() {
+    AppHarness app;
+    std::string create = "CREATE TABLE larga (", header, row;
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "c" + std::to_string(i);
+      create += (i ? ", " : "") + name + " TEXT";
+      header += (i ? "," : "") + name;
+      row += (i ? "," : "") + std::to_string(i);
+    }
+    sqlite_exec(app / "larga.db", create + ")");
+    app.connect_to((app / "larga.db").string());
+    app.pick_table("larga");
+    app.choose_file("larga.csv", header + "\n" + row + "\n");
+    MultiDatabaseApp& w = app.window();
+    QWidget* view = mapping_view(w);
+    QVERIFY(view);
+    QScrollBar* bar = w.scroll_frame->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QWidget* visible = w.scroll_frame->viewport();
+    const QStringList headings = {"Coluna no Banco", "Tipo", "← Mapear para →", "Coluna no Arquivo"};
+    for (const int value : {bar->maximum() / 2, bar->maximum()}) {
+      bar->setValue(value);
+      QApplication::processEvents();
+      for (int col = 0; col < 4; ++col) {
+        QLabel* shown = nullptr;
+        for (QLabel* label : view->findChildren<QLabel*>())
+          if (label->text() == headings[col] && label->isVisibleTo(&w) &&
+              visible->rect().contains(QRect(label->mapTo(visible, QPoint()), label->size())))
+            shown = label;
+        QVERIFY2(shown, qPrintable(headings[col]));
+        QVERIFY(shown->mapTo(visible, QPoint()).y() < 10);
+        QCOMPARE(shown->mapTo(view, QPoint()).x(), grid_cell(view, 1, col)->x());
+        QCOMPARE(shown->font(), grid_cell(view, 1, col)->font());
+      }
+    }
+    // Back at the top the row itself is in view, and its copy is gone.
+    bar->setValue(0);
+    QApplication::processEvents();
+    int shown = 0;
+    for (QLabel* label : view->findChildren<QLabel*>())
+      if (label->text() == headings[3] && label->isVisibleTo(&w)) ++shown;
+    QCOMPARE(shown, 1);
   }
 
   void a_header_only_file_after_the_table_gets_a_view() {

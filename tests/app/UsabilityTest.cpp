@@ -1,21 +1,27 @@
 // The window for every user: Enter connects, Tab follows the layout, the wheel leaves the table alone,
 // screen readers get names, Qt's own dialogs speak Portuguese, the password is not drawn, and the file
 // label keeps its width.
+#include <QAbstractProxyModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <optional>
 
 #include "AppHarness.h"
 #include "fixtures.h"
 #include "app_tests.h"
 #include "app/QtDialogs.h"
+#include "tests/support/TempDir.h"
 #include "tests/db/server_fixtures.h"
 #include "tests/db/PgSchema.h"
 
@@ -80,10 +86,10 @@ class UsabilityTest : public QObject {
     AppHarness app;
     auto& w = app.window();
     map_two_columns(app);
-    const std::vector<QWidget*> expected = {w.connection_entry,    w.browse_button,   w.connect_button,
-                                            w.table_combo,         w.select_file_button, w.auto_map_button,
-                                            w.empty_as_none_check, w.scroll_frame,    app.choice_combo("nome"),
-                                            app.choice_combo("cidade"), w.import_button};
+    const std::vector<QWidget*> expected = {w.connection_entry,    w.browse_button,          w.connect_button,
+                                            w.table_combo,         w.select_file_button,     w.auto_map_button,
+                                            w.empty_as_none_check, app.choice_combo("nome"), app.choice_combo("cidade"),
+                                            w.import_button};
     focus(w.connection_entry);
     std::vector<QWidget*> seen = {QApplication::focusWidget()};
     for (size_t i = 1; i < expected.size(); ++i) {
@@ -91,6 +97,27 @@ class UsabilityTest : public QObject {
       seen.push_back(QApplication::focusWidget());
     }
     QCOMPARE(seen, expected);
+  }
+
+  // Round the whole chain, from the connection field back to it: a screen reader names every stop.
+  void every_tab_stop_has_a_name() {
+    AppHarness app;
+    auto& w = app.window();
+    map_two_columns(app);
+    focus(w.connection_entry);
+    QStringList unnamed;
+    std::vector<QWidget*> stops;
+    do {
+      QWidget* stop = QApplication::focusWidget();
+      stops.push_back(stop);
+      if (accessible_text(stop, QAccessible::Name).trimmed().isEmpty())
+        unnamed << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char(' ') + stop->objectName();
+      QTest::keyClick(stop, Qt::Key_Tab);
+    } while (QApplication::focusWidget() != w.connection_entry && stops.size() < 50);
+    QCOMPARE(unnamed, QStringList());
+    // The ten controls of tab_moves_through_the_controls_in_the_order_of_the_layout, and nothing else.
+    QCOMPARE(stops.size(), size_t{10});
+    QVERIFY(std::find(stops.begin(), stops.end(), w.scroll_frame) == stops.end());
   }
 
   void the_wheel_over_the_table_drop_down_changes_nothing() {
@@ -150,6 +177,58 @@ class UsabilityTest : public QObject {
     QCOMPARE(dialogs.get_open_file_name("Selecione o arquivo de dados", {{"Arquivos CSV/TXT", "*.csv"}}),
              std::nullopt);
     QCOMPARE(accept_text, QStringLiteral("&Abrir"));
+  }
+
+  // The list's sizes, types and dates are written in Portuguese whatever the locale the tests run under, and
+  // each column is at least as wide as its heading and its texts.
+  void the_file_list_speaks_portuguese() {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "planilhas");
+    write_file(dir / "clientes.csv", std::string(473, 'x'));
+    write_file(dir / "clientes.xlsx", std::string(5828, 'x'));
+    write_file(dir / "notas.md", "x");
+    write_file(dir / "LEIAME", "x");
+    const QDateTime noon(QDate(2026, 12, 17), QTime(14, 30));
+    const auto stamp = std::filesystem::file_time_type::clock::from_sys(
+        std::chrono::system_clock::from_time_t(noon.toSecsSinceEpoch()));
+    for (const char* name : {"planilhas", "clientes.csv", "clientes.xlsx", "notas.md", "LEIAME"})
+      std::filesystem::last_write_time(dir / name, stamp);
+    QWidget parent;
+    const auto dialog =
+        QtDialogs::open_file_dialog(&parent, "Selecione o arquivo de dados", {{"Todos os arquivos", "*.*"}});
+    dialog->setDirectory(QString::fromStdString(dir.path().string()));
+    dialog->resize(900, 500);
+    dialog->show();
+    QAbstractProxyModel* list = dialog->proxyModel();
+    QVERIFY(list);
+    auto* files = qobject_cast<QFileSystemModel*>(list->sourceModel());
+    QVERIFY(files);
+    // name -> size, type, date as the list shows them
+    const std::vector<std::pair<std::string, QStringList>> expected = {
+        {"planilhas", {"", "Pasta", "17/12/2026 14:30"}},
+        {"clientes.csv", {"473 bytes", "Arquivo CSV", "17/12/2026 14:30"}},
+        {"clientes.xlsx", {"5,7 kB", "Planilha do Excel", "17/12/2026 14:30"}},
+        {"notas.md", {"1 byte", "Arquivo MD", "17/12/2026 14:30"}},
+        {"LEIAME", {"1 byte", "Arquivo", "17/12/2026 14:30"}},
+    };
+    for (const auto& [name, texts] : expected) {
+      const QModelIndex file = files->index(QString::fromStdString((dir / name).string()));
+      for (int col = 1; col <= 3; ++col)
+        QTRY_COMPARE(list->mapFromSource(file.siblingAtColumn(col)).data().toString(), texts[col - 1]);
+    }
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QTRY_COMPARE(list->rowCount(list->mapFromSource(files->index(QString::fromStdString(dir.path().string())))), 5);
+    QApplication::processEvents();
+    for (int col = 1; col <= 3; ++col) {
+      const QString heading = list->headerData(col, Qt::Horizontal).toString();
+      QVERIFY2(view->header()->sectionSize(col) >= view->header()->sectionSizeHint(col), qPrintable(heading));
+      for (const auto& [name, texts] : expected) {
+        const int text_width = view->fontMetrics().horizontalAdvance(texts[col - 1]);
+        QVERIFY2(view->header()->sectionSize(col) > text_width, qPrintable(texts[col - 1]));
+      }
+    }
+    QCOMPARE(list->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Data de modificação"));
   }
 
   void the_password_is_drawn_masked_without_the_focus_data() {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QTextEdit>
 #include <QTimer>
 #include <QPushButton>
 #include <QScreen>
@@ -159,6 +160,10 @@ class WindowTest : public QObject {
     QCOMPARE(w.empty_as_none_check->text(), QStringLiteral("Salvar como NULL"));
     QVERIFY(w.empty_as_none_check->isChecked());
     QVERIFY(w.empty_as_none_var());
+    // The four group headings on one line, whatever the height of the control under each.
+    for (const char* text : {"Arquivo de Dados:", "Auto Mapeamento:", "Campos vazios:"})
+      QCOMPARE(top_in_window(label_with_text(&w, QString::fromUtf8(text)), &w),
+               top_in_window(label_with_text(&w, QStringLiteral("Tabela do Banco:")), &w));
     // The five groups from the left.
     const QWidget* order[] = {w.table_combo, w.select_file_button, w.file_label, w.auto_map_button,
                               w.empty_as_none_check};
@@ -251,6 +256,27 @@ class WindowTest : public QObject {
       messages.show_info("Resultado da Importação", text.toStdString(), {});
     QCOMPARE(seen_text, text);
     QCOMPARE(seen_format, Qt::PlainText);
+  }
+
+  // The summary's details area, opened, shows 20 lines of a long list at once (Qt's own shows about 7).
+  void the_details_area_shows_twenty_lines() {
+    QWidget parent;
+    QtMessages messages(&parent);
+    std::string details;
+    for (int i = 1; i <= 100; ++i) details += "Linha " + std::to_string(i) + ": valor inválido\n";
+    int lines_seen = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();
+      QApplication::processEvents();
+      if (auto* area = box->findChild<QTextEdit*>(); area && area->isVisible())
+        lines_seen = area->viewport()->height() / area->fontMetrics().lineSpacing();
+      box->accept();
+    });
+    messages.show_info("Resultado da Importação", "100 linhas com erro", details);
+    QVERIFY2(lines_seen >= 20, std::to_string(lines_seen).c_str());
   }
 };
 

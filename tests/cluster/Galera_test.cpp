@@ -217,6 +217,11 @@ TEST_P(GaleraRefusedCommit, ShowsTheImportBoxCountsNothingAndLeavesNothingOnAnyN
     EXPECT_EQ(messages.boxes[0].text, c.box);
   }
   EXPECT_GE(connection.closes, 1);
+  if (c.conflict != Conflict::kBeforeCommit) {
+    // The rows after the refused one were in flight, and the table on every node shows that they are gone.
+    ASSERT_TRUE(connection.first_failed_row);
+    EXPECT_GT(connection.asked_at_first_failure, *connection.first_failed_row + 1);
+  }
   limit.reset();
 
   for (int node = 1; node <= kNodes; ++node)

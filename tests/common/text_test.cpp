@@ -74,4 +74,26 @@ TEST(Text, FoldLinesJoinsMessageLines) {
   EXPECT_EQ(text::fold_lines("a\r\n   b\n"), "a b");
 }
 
+TEST(Text, TextsForABoxAreCutAfterAThousandCharacters) {
+  const size_t n = text::kMaxShownChars;
+  const std::string a(n, 'a');
+  const struct {
+    const char* name;
+    std::string input;
+    std::string cut;
+  } cases[] = {
+      {"short", "abc", "abc"},
+      {"empty", "", ""},
+      {"exactly the limit", a, a},
+      {"one over", a + "b", a + "…"},
+      {"counted in characters, not bytes", std::string(n - 1, 'a') + "çãé", std::string(n - 1, 'a') + "ç…"},
+      {"a character of four bytes kept whole", std::string(n - 1, 'a') + "😀😀", std::string(n - 1, 'a') + "😀…"},
+      {"a malformed byte counts as one", std::string(n - 1, 'a') + "\xC3xy", std::string(n - 1, 'a') + "\xC3…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::cut_for_box(c.input), c.cut) << c.name;
+  const std::string huge(10'000'000, '1');
+  EXPECT_EQ(text::quoted_for_box(huge), "\"" + huge.substr(0, n) + "…\"");
+  EXPECT_EQ(text::quoted_for_box("x"), "\"x\"");
+}
+
 }  // namespace

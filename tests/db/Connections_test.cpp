@@ -271,7 +271,8 @@ TEST(OdbcClient, CommitOfAnAbortedPostgresTransactionThrowsEvenWhenTheDriverWoul
 }
 
 // The savepoint each row-by-row client offers around a row, seen through the protected hook (PostgreSQL's
-// import is pipelined, with savepoints of its own: ImportPipeline_test).
+// import is pipelined, with savepoints of its own: ImportPipeline_test; MariaDB's is pipelined with none, its
+// server undoing a failed statement alone: MariaDbPipeline_test).
 template <class Client>
 struct Peek : Client {
   using Client::Client;
@@ -286,7 +287,6 @@ TEST(RowSavepoint, FollowsTheServerBehindEachClient) {
   };
   TempDir dir;
   EXPECT_FALSE(Peek<SqliteConnection>((dir / "a.db").string()).row_savepoint());
-  EXPECT_FALSE(Peek<MysqlConnection>(DatabaseUrl::parse("mysql://" + mariadb_server().url_tail())).row_savepoint());
 
   const ServerAddress pg = postgres_server(), my = mariadb_server();
   struct Case {

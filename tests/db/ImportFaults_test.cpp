@@ -78,7 +78,7 @@ void expect_next_import_works(const std::string& text, DatabaseKind kind, const 
 class ServerStopped : public ::testing::TestWithParam<ServerCase> {};
 
 // PostgreSQL ends every session at its fast shutdown; MariaDB is killed outright. Row 2,500 of 3,000 comes
-// after two whole pipelined batches on PostgreSQL and after 2,500 single inserts on MariaDB.
+// after many whole pipelined passes on PostgreSQL and after 2,500 single inserts on MariaDB.
 TEST_P(ServerStopped, MidImportShowsTheBoxKeepsNothingAndTheNextImportWorks) {
   const ServerCase& c = GetParam();
   ThrowawayServer server(c.server);

@@ -25,11 +25,12 @@ class PgSession {
  public:
   PgSession() {
     const ServerAddress s = postgres_server();
-    const std::string conninfo = "host=" + s.host + " port=" + s.port + " user=" + s.user + " password='" +
-                                 s.password + "' dbname=" + s.database + " client_encoding=UTF8";
+    const std::string conninfo = "host=" + s.host + " port=" + s.port + " user=" + s.user + " password='" + s.password +
+                                 "' dbname=" + s.database + " client_encoding=UTF8";
     conn_ = PQconnectdb(conninfo.c_str());
     if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     std::random_device rd;
     schema_ = "mmb_pipe_" + std::to_string(rd());
     exec("CREATE SCHEMA " + schema_);
@@ -134,15 +135,30 @@ std::vector<Cells> typed_rows(size_t count, const std::function<bool(size_t)>& b
     Cells row{std::to_string(i * 7), "12.50", "2024-02-29", "c" + std::to_string(i % 1000), std::to_string(i)};
     if (bad(i)) {
       switch (i % 4) {
-        case 0: row[0] = "abc"; break;
-        case 1: row[1] = "12,50"; break;
-        case 2: row[2] = "2023-02-29"; break;
-        case 3: row[3] = std::nullopt; break;
+        case 0:
+          row[0] = "abc";
+          break;
+        case 1:
+          row[1] = "12,50";
+          break;
+        case 2:
+          row[2] = "2023-02-29";
+          break;
+        case 3:
+          row[3] = std::nullopt;
+          break;
       }
     }
     rows.push_back(row);
   }
   return rows;
+}
+
+// Passes of at most `rows` rows, the rest of the depth as the import runs it.
+PipelineDepth passes_of(size_t rows) {
+  PipelineDepth depth;
+  depth.pass_rows = rows;
+  return depth;
 }
 
 std::vector<size_t> ids_in_table(PgSession& s) {
@@ -162,8 +178,8 @@ TEST(ImportPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
       {"runs of failures across batches", 40, 5, [](size_t i) { return (i >= 3 && i <= 9) || i == 14 || i == 15; }},
       {"every row", 12, 4, [](size_t) { return true; }},
       {"every other row, batch of one", 11, 1, [](size_t i) { return i % 2 == 1; }},
-      {"25 interleaved, default batch", 2000, kPipelineBatchRows, [](size_t i) { return i % 80 == 13; }},
-      {"around the savepoints inside a batch", 1300, kPipelineBatchRows,
+      {"25 interleaved, default batch", 2000, PipelineDepth{}.pass_rows, [](size_t i) { return i % 80 == 13; }},
+      {"around the savepoints inside a batch", 1300, PipelineDepth{}.pass_rows,
        [](size_t i) {
          static const std::set<size_t> bad{0, 99, 100, 101, 199, 200, 999, 1000, 1001, 1299};
          return bad.count(i) > 0 || (i >= 295 && i <= 310);
@@ -175,11 +191,90 @@ TEST(ImportPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
     create_typed_table(s);
     s.exec("BEGIN");
     Outcomes outcomes;
-    insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(c.rows, c.bad)), outcomes, c.batch);
+    insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(c.rows, c.bad)), outcomes, passes_of(c.batch));
     s.exec("COMMIT");
     ASSERT_EQ(outcomes.by_row.size(), c.rows);
     for (size_t i = 0; i < c.rows; ++i) EXPECT_EQ(outcomes.by_row[i].has_value(), c.bad(i)) << "row " << i;
     EXPECT_EQ(ids_in_table(s), outcomes.inserted());
+  }
+}
+
+// Fixed passes of four rows, four of them in flight: a failure meets the passes already sent behind it.
+constexpr PipelineDepth kFourPassesOfFour{4, 4, 16, 16, PipelineDepth{}.bytes_in_flight};
+
+TEST(ImportPipeline, KeepsEveryGoodRowWithPassesInFlightBehindAFailure) {
+  const auto among = [](std::set<size_t> bad) { return [bad](size_t i) { return bad.count(i) > 0; }; };
+  struct Case {
+    const char* name;
+    size_t rows;
+    PipelineDepth depth;
+    std::function<bool(size_t)> bad;
+  } cases[] = {
+      {"first row of the import", 40, kFourPassesOfFour, among({0})},
+      {"first row of a pass with passes behind it", 40, kFourPassesOfFour, among({8})},
+      {"last row of a pass", 40, kFourPassesOfFour, among({7})},
+      {"first and last row of one pass", 40, kFourPassesOfFour, among({4, 7})},
+      {"last row of one pass, first of the next", 40, kFourPassesOfFour, among({3, 4})},
+      {"one row in each of consecutive passes", 40, kFourPassesOfFour, among({2, 6, 10, 14, 18})},
+      {"last row of the import", 40, kFourPassesOfFour, among({39})},
+      {"runs of bad rows while the next passes are sent", 60, kFourPassesOfFour,
+       [](size_t i) { return (i >= 5 && i <= 21) || (i >= 30 && i <= 33) || i == 59; }},
+      {"every row", 30, kFourPassesOfFour, [](size_t) { return true; }},
+      {"every other row", 30, kFourPassesOfFour, [](size_t i) { return i % 2 == 0; }},
+      {"one in a hundred, growing depth", 5000, PipelineDepth{}, [](size_t i) { return i % 100 == 99; }},
+      {"clean run, then a run of bad rows deep in flight", 6000, PipelineDepth{},
+       [](size_t i) { return i >= 4000 && i < 4300; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PgSession s;
+    create_typed_table(s);
+    s.exec("BEGIN");
+    Outcomes outcomes;
+    insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(c.rows, c.bad)), outcomes, c.depth);
+    s.exec("COMMIT");
+    ASSERT_EQ(outcomes.by_row.size(), c.rows);
+    for (size_t i = 0; i < c.rows; ++i) EXPECT_EQ(outcomes.by_row[i].has_value(), c.bad(i)) << "row " << i;
+    EXPECT_EQ(ids_in_table(s), outcomes.inserted());
+  }
+}
+
+// Every INSERT the server runs counts once in a sequence (nextval is not undone by a rollback). A failed row
+// runs once, and a failure sends again only the few rows that ran before it in its small pass, never a whole
+// pass of 100.
+TEST(ImportPipeline, AFailedRowRunsOnceAndReplaysFewRows) {
+  struct Case {
+    const char* name;
+    size_t rows;
+    size_t bad_every;
+    size_t most_runs;
+  } cases[] = {
+      {"every row bad", 500, 1, 500},
+      {"every 100th row bad", 3000, 100, 3000 + 30 * 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PgSession s;
+    s.exec("CREATE TABLE r (v TEXT, id INTEGER)");
+    s.exec("CREATE SEQUENCE runs");
+    s.exec(R"(CREATE FUNCTION count_runs() RETURNS trigger LANGUAGE plpgsql AS $$
+              BEGIN PERFORM nextval('runs'); IF NEW.v = 'bad' THEN RAISE EXCEPTION 'bad row'; END IF;
+              RETURN NEW; END $$)");
+    s.exec("CREATE TRIGGER count_runs BEFORE INSERT ON r FOR EACH ROW EXECUTE FUNCTION count_runs()");
+    std::vector<Cells> rows;
+    for (size_t i = 0; i < c.rows; ++i)
+      rows.push_back({i % c.bad_every == c.bad_every - 1 ? "bad" : "ok", std::to_string(i)});
+    s.exec("BEGIN");
+    Outcomes outcomes;
+    insert_rows_pipelined(s.conn(), "INSERT INTO r (v, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes);
+    s.exec("COMMIT");
+    EXPECT_EQ(outcomes.failed().size(), c.rows / c.bad_every);
+    std::vector<size_t> ids;
+    for (const Cells& row : s.rows("SELECT id FROM r ORDER BY id")) ids.push_back(std::stoul(*row[0]));
+    EXPECT_EQ(ids, outcomes.inserted());
+    const size_t runs = std::stoul(*s.rows("SELECT last_value FROM runs")[0][0]);
+    EXPECT_GE(runs, c.rows);
+    EXPECT_LE(runs, c.most_runs);
   }
 }
 
@@ -188,12 +283,12 @@ TEST(ImportPipeline, ReportsTheServersMessageForEachFailedRow) {
   create_typed_table(s);
   s.exec("BEGIN");
   Outcomes outcomes;
-  insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(4, [](size_t) { return true; })), outcomes, 3);
+  insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(4, [](size_t) { return true; })), outcomes,
+                        passes_of(3));
   s.exec("COMMIT");
-  const std::string expected[] = {"invalid input syntax for type integer: \"abc\"",
-                                  "invalid input syntax for type numeric: \"12,50\"",
-                                  "date/time field value out of range: \"2023-02-29\"",
-                                  "null value in column \"code\""};
+  const std::string expected[] = {
+      "invalid input syntax for type integer: \"abc\"", "invalid input syntax for type numeric: \"12,50\"",
+      "date/time field value out of range: \"2023-02-29\"", "null value in column \"code\""};
   ASSERT_EQ(outcomes.by_row.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     ASSERT_TRUE(outcomes.by_row[i]);
@@ -212,7 +307,8 @@ TEST(ImportPipeline, RunsRowsInFileOrder) {
     SCOPED_TRACE(batch);
     s.exec("BEGIN");
     Outcomes outcomes;
-    insert_rows_pipelined(s.conn(), "INSERT INTO k (key, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes, batch);
+    insert_rows_pipelined(s.conn(), "INSERT INTO k (key, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes,
+                          passes_of(batch));
     EXPECT_EQ(outcomes.failed(), (std::set<size_t>{2, 4, 6}));
     EXPECT_EQ(s.rows("SELECT id FROM k ORDER BY id"), (std::vector<Cells>{{"0"}, {"1"}, {"3"}, {"5"}}));
     s.exec("ROLLBACK");
@@ -235,7 +331,7 @@ TEST(ImportPipeline, ARowFailingOnlyWhenReplayedIsReportedFailed) {
   s.exec("CREATE TRIGGER no_bad BEFORE INSERT ON r FOR EACH ROW EXECUTE FUNCTION no_bad()");
   s.exec("BEGIN");
   Outcomes outcomes;
-  insert_rows_pipelined(s.conn(), "INSERT INTO r (v, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes, 10);
+  insert_rows_pipelined(s.conn(), "INSERT INTO r (v, id) VALUES ($1, $2)", 2, CellRows(rows), outcomes, passes_of(10));
   s.exec("COMMIT");
   ASSERT_EQ(outcomes.by_row.size(), rows.size());
   std::vector<size_t> ids;
@@ -254,9 +350,10 @@ TEST(ImportPipeline, BindsNullAndEmptyTextApartAndUntyped) {
   insert_rows_pipelined(s.conn(), "INSERT INTO v (a, b, c) VALUES ($1, $2, $3)", 3, CellRows(rows), outcomes);
   s.exec("COMMIT");
   EXPECT_TRUE(outcomes.failed().empty());
-  EXPECT_EQ(s.rows("SELECT a, b, c, a IS NULL FROM v ORDER BY b NULLS LAST"),
-            (std::vector<Cells>{{"é ü", "-7", "0.00", "f"}, {std::nullopt, "42", "12.50", "t"},
-                                {"", std::nullopt, std::nullopt, "f"}}));
+  EXPECT_EQ(
+      s.rows("SELECT a, b, c, a IS NULL FROM v ORDER BY b NULLS LAST"),
+      (std::vector<Cells>{
+          {"é ü", "-7", "0.00", "f"}, {std::nullopt, "42", "12.50", "t"}, {"", std::nullopt, std::nullopt, "f"}}));
 }
 
 TEST(ImportPipeline, AStatementTheServerRefusesFailsEveryRowAndKeepsTheTransaction) {
@@ -265,11 +362,13 @@ TEST(ImportPipeline, AStatementTheServerRefusesFailsEveryRowAndKeepsTheTransacti
   s.exec("BEGIN");
   s.exec("INSERT INTO t2 VALUES (1)");
   Outcomes refused;
-  insert_rows_pipelined(s.conn(), "INSERT INTO t2 () VALUES ()", 0, CellRows(std::vector<Cells>{Cells{}, Cells{}}), refused);
+  insert_rows_pipelined(s.conn(), "INSERT INTO t2 () VALUES ()", 0, CellRows(std::vector<Cells>{Cells{}, Cells{}}),
+                        refused);
   ASSERT_EQ(refused.failed(), (std::set<size_t>{0, 1}));
   EXPECT_NE(refused.by_row[0]->find("syntax error"), std::string::npos) << *refused.by_row[0];
   Outcomes again;  // the same connection imports again, inside the same transaction
-  insert_rows_pipelined(s.conn(), "INSERT INTO t2 (a) VALUES ($1)", 1, CellRows(std::vector<Cells>{{"2"}, {"x"}, {"3"}}), again);
+  insert_rows_pipelined(s.conn(), "INSERT INTO t2 (a) VALUES ($1)", 1,
+                        CellRows(std::vector<Cells>{{"2"}, {"x"}, {"3"}}), again);
   EXPECT_EQ(again.failed(), (std::set<size_t>{1}));
   Outcomes third;
   insert_rows_pipelined(s.conn(), "INSERT INTO t2 (a) VALUES ($1)", 1, CellRows(std::vector<Cells>{{"4"}}), third);
@@ -283,7 +382,7 @@ TEST(ImportPipeline, ARowWhoseValuesCannotBeBuiltFailsAlone) {
   s.exec("BEGIN");
   Outcomes outcomes;
   insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(9, [](size_t i) { return i == 5; }), {0, 4}),
-                        outcomes, 4);
+                        outcomes, passes_of(4));
   s.exec("COMMIT");
   EXPECT_EQ(outcomes.failed(), (std::set<size_t>{0, 4, 5}));
   EXPECT_EQ(*outcomes.by_row[4], "valores indisponíveis");
@@ -294,9 +393,9 @@ TEST(ImportPipeline, OutsideATransactionItThrows) {
   PgSession s;
   create_typed_table(s);
   Outcomes outcomes;
-  EXPECT_THROW(insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(2, [](size_t) { return false; })),
-                                     outcomes),
-               DatabaseError);
+  EXPECT_THROW(
+      insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(2, [](size_t) { return false; })), outcomes),
+      DatabaseError);
   EXPECT_TRUE(s.rows("SELECT id FROM t").empty());
 }
 

@@ -1,6 +1,6 @@
 // PostgreSQL through the PgBouncers of the test servers, one pooling by transaction and one by session,
 // against the same server reached directly: connecting, reading the structure and importing give the same
-// tables, the same summary and the same rows, failing rows and the pipelined batches with their savepoints
+// tables, the same summary and the same rows, failing rows and the pipelined passes with their savepoints
 // included. In transaction mode consecutive transactions of one client run on different server
 // connections, so nothing that the import leaves on a session may be needed by the next one.
 #include <gtest/gtest.h>
@@ -98,8 +98,8 @@ constexpr size_t kRows = 2500;
 // turn, the fourth import runs on the session of the first.
 constexpr int kImports = 4;
 
-// Row numbers are index + 2. Bad rows in three of the pipeline's batches of 1,000: a text that is no
-// integer, a null for NOT NULL, a value too long.
+// Row numbers are index + 2. Bad rows far apart, each met with passes in flight behind it: a text that is
+// no integer, a null for NOT NULL, a value too long.
 Rows rows_with_failures() {
   std::vector<Cells> cells;
   for (size_t i = 0; i < kRows; ++i) {

@@ -552,7 +552,7 @@ TEST(ImportConnectionLost, ServerEndingTheSessionMidImportCommitsNothing) {
   target.execute("CREATE TRIGGER quit_at_five BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION quit_at_five()");
   std::vector<Cells> cells;
   for (int i = 0; i < 3000; ++i) cells.push_back({std::to_string(i + 10)});
-  cells[2500] = {"5"};  // after two whole batches
+  cells[2500] = {"5"};  // after many whole passes
   const Rows rows = Rows::from_cells(cells);
   RecordingMessages messages;
   TextToDatabase importer(target.connection_text(), messages);

@@ -1,9 +1,12 @@
 #pragma once
-// A real connection with three things watched, for tests of faults in the middle of an import: how often
-// it is closed, the moment the import asks for the values of row `at`, when `hook` runs once first, and the
-// moment before the commit is sent, when `before_commit` runs. Owns the inner connection; the hooks run on
-// the import's own thread.
+// A real connection with four things watched, for tests of faults in the middle of an import: how often
+// it is closed, the moment the import asks for the values of row `at`, when `hook` runs once first, the
+// moment before the commit is sent, when `before_commit` runs, and how many rows the import had asked for
+// when it reported its first failed row (more than that row's number plus one: rows were in flight after
+// it). Owns the inner connection; the hooks run on the import's own thread.
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,19 +40,24 @@ class WatchedConnection : public Connection {
   TableStructure read_structure() override { return inner_->read_structure(); }
   bool stores_nul_in_text() const override { return inner_->stores_nul_in_text(); }
   void insert_rows(const std::string& sql, size_t count, const InsertRows& rows, InsertOutcomes& outcomes) override {
-    const HookedRows hooked(rows, at_, hook_);
-    inner_->insert_rows(sql, count, hooked, outcomes);
+    const HookedRows hooked(rows, at_, hook_, asked_);
+    FirstFailure watched(outcomes, *this);
+    inner_->insert_rows(sql, count, hooked, watched);
   }
 
   int closes = 0;
   std::function<void()> before_commit;
+  std::optional<size_t> first_failed_row;
+  size_t asked_at_first_failure = 0;
 
  private:
   class HookedRows : public InsertRows {
    public:
-    HookedRows(const InsertRows& rows, size_t at, std::function<void()>& hook) : rows_(rows), at_(at), hook_(hook) {}
+    HookedRows(const InsertRows& rows, size_t at, std::function<void()>& hook, size_t& asked)
+        : rows_(rows), at_(at), hook_(hook), asked_(asked) {}
     size_t size() const override { return rows_.size(); }
     void values(size_t i, std::vector<Value>& out) const override {
+      asked_ = std::max(asked_, i + 1);
       if (i == at_ && hook_) std::exchange(hook_, {})();
       rows_.values(i, out);
     }
@@ -58,9 +66,28 @@ class WatchedConnection : public Connection {
     const InsertRows& rows_;
     size_t at_;
     std::function<void()>& hook_;
+    size_t& asked_;
+  };
+
+  class FirstFailure : public InsertOutcomes {
+   public:
+    FirstFailure(InsertOutcomes& outcomes, WatchedConnection& watch) : outcomes_(outcomes), watch_(watch) {}
+    void row_inserted(size_t i) override { outcomes_.row_inserted(i); }
+    void row_failed(size_t i, const std::string& message) override {
+      if (!watch_.first_failed_row) {
+        watch_.first_failed_row = i;
+        watch_.asked_at_first_failure = watch_.asked_;
+      }
+      outcomes_.row_failed(i, message);
+    }
+
+   private:
+    InsertOutcomes& outcomes_;
+    WatchedConnection& watch_;
   };
 
   std::unique_ptr<Connection> inner_;
   size_t at_;
   std::function<void()> hook_;
+  size_t asked_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,8 +56,10 @@ void PrintTo(const DialectCase& c, std::ostream* os) { *os << c.name; }
 
 struct Collect : CsvTokenizer::Sink {
   Records records;
-  void on_record(std::span<const std::string_view> fields) override {
-    records.emplace_back(fields.begin(), fields.end());
+  std::vector<std::string> open;
+  void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
+    open.insert(open.end(), fields.begin(), fields.end());
+    if (record_ends) records.push_back(std::exchange(open, {}));
   }
 };
 
@@ -134,6 +137,42 @@ TEST(CsvTokenizer, FieldLongerThanAnyChunkHasNoLimit) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0][1].size(), long_field.size());
   EXPECT_EQ(records[1], std::vector<std::string>{"b"});
+}
+
+// A record of many fields arrives in parts of at most kFieldsPerPart, whether it lies in one piece or
+// spans many, so its fields never stand in memory all at once; joined, the parts are the record.
+TEST(CsvTokenizer, ALongRecordArrivesInParts) {
+  constexpr size_t kFields = 3 * CsvTokenizer::kFieldsPerPart + 5;
+  // Every seventh field quoted, with its digit after the closing quote: "q"3 reads q3.
+  std::string line;
+  std::vector<std::string> expected = {"a", "b"};
+  for (size_t k = 0; k < kFields; ++k) {
+    const std::string digit = std::to_string(k % 10);
+    line += (k ? "," : "") + std::string(k % 7 == 0 ? "\"q\"" : "") + digit;
+    expected.push_back((k % 7 == 0 ? "q" : "") + digit);
+  }
+  expected.push_back("z");
+  const std::string text = "a,b\n" + line + "\nz\n";
+  struct Parts : CsvTokenizer::Sink {
+    std::vector<std::pair<size_t, bool>> parts;  // each call's field count and record_ends
+    std::vector<std::string> fields;
+    void on_fields(std::span<const std::string_view> f, bool record_ends) override {
+      parts.emplace_back(f.size(), record_ends);
+      fields.insert(fields.end(), f.begin(), f.end());
+    }
+  };
+  for (const size_t piece : {text.size(), size_t{1000}, size_t{1}}) {
+    SCOPED_TRACE(piece);
+    Parts sink;
+    CsvTokenizer tokenizer(sink);
+    for (size_t at = 0; at < text.size(); at += piece) tokenizer.feed(std::string_view(text).substr(at, piece));
+    tokenizer.finish();
+    EXPECT_EQ(sink.fields, expected);
+    ASSERT_EQ(sink.parts.size(), 1u + 4 + 1);
+    EXPECT_EQ(sink.parts.front(), std::make_pair(size_t{2}, true));
+    for (size_t p = 1; p < 4; ++p) EXPECT_EQ(sink.parts[p], std::make_pair(CsvTokenizer::kFieldsPerPart, false));
+    EXPECT_EQ(sink.parts[4], std::make_pair(size_t{5}, true));
+  }
 }
 
 }  // namespace

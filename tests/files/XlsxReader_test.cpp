@@ -690,6 +690,48 @@ TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
   }
 }
 
+// A failure quotes the value at fault, however long it is written, cut after 1,000 characters.
+TEST_F(XlsxReader, AFailureQuotesALongValueCutShort) {
+  const std::string digits(300'000, '7');
+  const std::string cut = "\"" + digits.substr(0, 1000) + "…\"";
+  const std::string header = "<row r=\"1\">" + inline_text("A1", "A") + "</row>";
+  const struct {
+    const char* name;
+    std::string rows;
+    std::string fragment;
+  } cases[] = {
+      {"a boolean", header + "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>" + digits + "</v></c></row>",
+       "a célula A2 tem um valor lógico inválido: " + cut},
+      {"a shared-string index", header + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>" + digits + "</v></c></row>",
+       "a célula A2 indica o texto compartilhado " + cut + ", que não existe"},
+      {"a number", header + "<row r=\"2\">" + number("A2", digits + ",5") + "</row>",
+       "a célula A2 tem um número inválido: " + cut},
+      {"a cell type", header + "<row r=\"2\"><c r=\"A2\" t=\"" + digits + "\"><v>1</v></c></row>",
+       "a célula A2 tem um tipo desconhecido: " + cut},
+      {"a row number", header + "<row r=\"" + digits + "x\"/>", "com número inválido: " + cut},
+      {"a cell reference", header + "<row r=\"2\"><c r=\"1" + digits + "\"/></row>",
+       "a linha 2 tem uma célula com referência inválida: \"1" + digits.substr(0, 999) + "…\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = read_sheet(c.rows);
+    expect_failure(r, c.fragment);
+    if (!r.boxes.empty()) {
+      EXPECT_LT(r.boxes[0].text.size(), 1200u);
+    }
+  }
+
+  HandWorkbook lost = sheet_only(sheet(header));
+  lost.workbook_xml =
+      xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+          "\"><sheets><sheet name=\"" + digits + "\" sheetId=\"1\" r:id=\"rId9\"/></sheets></workbook>");
+  const Read r = read_hand(lost);
+  expect_failure(r, "a planilha ativa " + cut + " não tem parte correspondente");
+  if (!r.boxes.empty()) {
+    EXPECT_LT(r.boxes[0].text.size(), 1200u);
+  }
+}
+
 // Sets the uncompressed size that the archive's directories claim for `part`.
 void claim_size(const std::string& path, const std::string& part, uint32_t size) {
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -887,6 +929,111 @@ TEST_F(XlsxReader, ManyEmptySharedStringsCostFourBytesEach) {
   Cells expected;
   for (const auto& entry : texts) expected.push_back({entry.second});
   EXPECT_EQ(read_back.rows, expected);
+}
+
+// Cells that name one shared string hold no copy of it: the rows keep the table once, however many cells
+// name an entry, and each such cell reads as the entry trimmed.
+TEST_F(XlsxReader, CellsNamingOneSharedStringShareItsText) {
+  const std::string big(100'000, 'z');
+  constexpr size_t kRows = 1'000;
+  HandWorkbook book;
+  book.shared_strings = "<si><t xml:space=\"preserve\">  " + big + " </t></si><si><t>Outro</t></si>";
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>";
+  for (size_t i = 0; i < kRows; ++i) {
+    const std::string r = std::to_string(i + 2);
+    rows +=
+        "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>0</v></c><c r=\"B" + r + "\" t=\"s\"><v> 0 </v></c></row>";
+  }
+  book.sheet_xml = sheet(rows);
+  const std::string path = folder_.file("compartilhado.xlsx");
+  write_zip(path, book.parts());
+  RecordingMessages messages;
+  const FileContents contents = FileImporter::read_excel(path, messages);
+  EXPECT_TRUE(messages.boxes.empty());
+  EXPECT_EQ(contents.headers, (std::vector<std::string>{"Outro", big}));
+  ASSERT_TRUE(contents.rows);
+  ASSERT_EQ(contents.rows->size(), kRows);
+  for (const size_t i : {size_t{0}, kRows / 2, kRows - 1}) {
+    EXPECT_EQ((*contents.rows)[i][0], std::optional<std::string_view>(big)) << i;
+    EXPECT_EQ((*contents.rows)[i][1], std::optional<std::string_view>(big)) << i;
+  }
+  // The table (the text once) and 8 bytes a cell and 16 a row; a copy per cell would be 200 MB.
+  EXPECT_LE(contents.rows->memory_bytes(), big.size() + 64 + kRows * (2 * 8 + 16));
+}
+
+// The active sheet among many, whichever comes first in the workbook part, the sheets or the view that
+// names the tab; relationships that carry nothing around the ones that count.
+TEST_F(XlsxReader, TheActiveSheetAmongManySheetsAndRelationships) {
+  constexpr size_t kEmpty = 50'000;
+  std::string empty_sheets;
+  for (size_t i = 0; i < kEmpty; ++i) empty_sheets += "<sheet/>";
+  const std::string sheets =
+      "<sheets><sheet name=\"Primeira\" sheetId=\"1\" r:id=\"rId1\"/>"
+      "<sheet name=\"Segunda\" sheetId=\"2\" r:id=\"rId2\"/>" +
+      empty_sheets + "</sheets>";
+  const std::string view = "<bookViews><workbookView activeTab=\"1\"/></bookViews>";
+  std::string noise;
+  for (size_t i = 0; i < kEmpty; ++i) noise += "<Relationship/>";
+  const std::string head = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes + "\">";
+  const struct {
+    const char* name;
+    std::string workbook;
+    std::vector<std::string> headers;
+  } cases[] = {
+      {"the view before the sheets", xml(head + view + sheets + "</workbook>"), {"Segunda"}},
+      {"the view after the sheets", xml(head + sheets + view + "</workbook>"), {"Segunda"}},
+      {"no view", xml(head + sheets + "</workbook>"), {"Primeira"}},
+      {"a tab past the sheets",
+       xml(head + sheets + "<bookViews><workbookView activeTab=\"" + std::to_string(kEmpty + 2) +
+           "\"/></bookViews></workbook>"),
+       {"Primeira"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parts parts = {
+        {"[Content_Types].xml", xml("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>")},
+        {"_rels/.rels", relationships(noise + relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+        {"xl/workbook.xml", c.workbook},
+        {"xl/_rels/workbook.xml.rels",
+         relationships(noise + relationship("rId1", "worksheet", "worksheets/sheet1.xml") + noise +
+                       relationship("rId2", "worksheet", "worksheets/sheet2.xml") + noise)},
+        {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + inline_text("A1", "Primeira") + "</row>")},
+        {"xl/worksheets/sheet2.xml", sheet("<row r=\"1\">" + inline_text("A1", "Segunda") + "</row>")},
+    };
+    const std::string path = folder_.file("muitas.xlsx");
+    write_zip(path, parts);
+    const Read r = read(path);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.headers, c.headers);
+  }
+}
+
+// Elements nested past the limit make a damaged part, in the sheet's own namespace or another; nesting
+// up to it is read.
+TEST_F(XlsxReader, ElementsNestedTooDeepMakeADamagedPart) {
+  auto nested = [](size_t depth, const std::string& name) {
+    std::string open, close;
+    for (size_t i = 0; i < depth; ++i) {
+      open += "<" + name + ">";
+      close += "</" + name + ">";
+    }
+    return open + close;
+  };
+  const std::string header = "<row r=\"1\">" + inline_text("A1", "A") + "</row>";
+  const std::string within = nested(XlsxXmlStream::kMaxDepth - 2, "a");  // under worksheet and sheetData
+  const Read fine = read_sheet(header + "</sheetData>" + within + "<sheetData>");
+  EXPECT_TRUE(fine.boxes.empty());
+  EXPECT_EQ(fine.headers, std::vector<std::string>{"A"});
+  for (const std::string& name : {std::string("a"), std::string("x:a xmlns:x=\"urn:outro\"")}) {
+    SCOPED_TRACE(name);
+    std::string open, close;
+    for (size_t i = 0; i < XlsxXmlStream::kMaxDepth; ++i) {
+      open += "<" + name + ">";
+      close += name == "a" ? "</a>" : "</x:a>";
+    }
+    expect_failure(read_sheet(header + open + close),
+                   "a parte xl/worksheets/sheet1.xml aninha elementos em mais de 10000 níveis");
+  }
 }
 
 }  // namespace

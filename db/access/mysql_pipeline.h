@@ -1,0 +1,40 @@
+#pragma once
+// Row import on MariaDB/MySQL with several executes of the one prepared INSERT in flight: every row is still
+// its own COM_STMT_EXECUTE with its own answer, read in row order, so no row waits a round trip of its own.
+// Borrows the connection and its Progress for one call; owns nothing.
+// Lower-case name: free functions, no class to name the file after.
+#include <cstddef>
+#include <string>
+
+#include "common/Progress.h"
+#include "db/access/Connection.h"
+
+typedef struct st_mysql MYSQL;
+
+// The largest answer a server sends to an execute: an error packet (4-byte header, 0xFF, the error number,
+// '#' and the SQLSTATE) with a message of up to 512 bytes (MYSQL_ERRMSG_SIZE).
+inline constexpr size_t kLargestExecuteAnswerBytes = 4 + 1 + 2 + 1 + 5 + 512;
+
+// What may be in flight at once: sent and not yet answered.
+struct MysqlInFlight {
+  // The answers of the rows in flight, each counted at its largest, fit in what the client's receive window
+  // surely holds (64 KiB on a new TCP socket): the server then never waits to write an answer, so it always
+  // goes on reading executes, and a write of ours, however wide the row, always ends. 124 rows.
+  size_t rows = (64 * 1024) / kLargestExecuteAnswerBytes;
+  // The executes themselves: beyond a link's bandwidth times its round trip more buys nothing (1 MiB is 1 Gbit/s
+  // at 8 ms) and only lengthens the wait for the answers after a failure. One row is sent whatever its size.
+  size_t request_bytes = 1024 * 1024;
+};
+
+// Prepares `sql` (? parameters) once and runs it once per row inside the open transaction, keeping up to
+// `in_flight` executes sent ahead of their answers. A row fails alone with the server's message, or with
+// kRowNotStored when the server changed no row. After a failure nothing more is sent until every answer in
+// flight is read, then `connection` checks that the server's transaction lives on (TransactionProbe); it
+// throws DatabaseError when it does not. A failed prepare fails every row with its message.
+// Every wait on the server tells `progress`. REQUIRES: `conn` is the handle of `connection`, non-blocking
+// (MYSQL_OPT_NONBLOCK), inside a transaction with autocommit off, so that rows that reach the server after
+// it ended the transaction are undone with the import. On a throw with answers still in flight the connection
+// is shut down (mariadb_cancel): it can no longer be used, and the server rolls back.
+void insert_rows_pipelined(Connection& connection, MYSQL* conn, Progress& progress, const std::string& sql,
+                           size_t parameter_count, const InsertRows& rows, InsertOutcomes& outcomes,
+                           const MysqlInFlight& in_flight = {});
