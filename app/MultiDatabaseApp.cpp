@@ -382,6 +382,7 @@ void MultiDatabaseApp::select_file() {
   }
   file_data = std::move(contents.rows);
   file_headers = std::move(contents.headers);
+  file_unclosed_quote_line = contents.unclosed_quote_line;
   // The file rule.
   if (file_data && !current_table.empty()) show_mapping_fields();
 }
@@ -411,8 +412,14 @@ void MultiDatabaseApp::show_mapping_fields() {
 
   mapping_vars.clear();
   const std::string kind_text = db_type ? std::string(display_name(*db_type)) : std::string();
-  const MappingViewContent content{base_name(filename), current_table, kind_text, empty_as_none_var(), file_headers,
-                                   *columns, FileImporter::semicolon_separated_csv(filename, file_headers)};
+  const MappingViewContent content{base_name(filename),
+                                   current_table,
+                                   kind_text,
+                                   empty_as_none_var(),
+                                   file_headers,
+                                   *columns,
+                                   FileImporter::semicolon_separated_csv(filename, file_headers),
+                                   file_unclosed_quote_line};
   std::unique_ptr<QWidget> view = build_mapping_view(content, mapping_vars);
   mapping_view_ = view.release();
   scroll_frame->interior_layout()->insertWidget(0, mapping_view_, 0, Qt::AlignLeft | Qt::AlignTop);

@@ -73,6 +73,8 @@ class MultiDatabaseApp : public QWidget {
   std::string filename;
   std::vector<std::string> file_headers;
   std::optional<Rows> file_data;
+  // The line of the quote that the CSV file read ends inside, if it does.
+  std::optional<uint64_t> file_unclosed_quote_line;
   MappingVars mapping_vars;
   // How long each connect of the actions waits for a server that took the connection and does not answer.
   std::chrono::seconds connect_limit = kDefaultConnectLimit;

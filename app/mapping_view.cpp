@@ -17,6 +17,16 @@ constexpr int kCellPadX = 10;
 constexpr int kCellPadY = 2;
 constexpr int kChoiceWidthChars = 30;
 
+// A warning line of the title, under the information line.
+QLabel* warning_label(const QString& text, const QString& object_name) {
+  auto* warning = look::plain_label(text);
+  warning->setObjectName(object_name);
+  warning->setTextFormat(Qt::PlainText);
+  warning->setFont(look::arial(9, false));
+  look::set_text_colour(warning, QString::fromLatin1(look::kWarningColour));
+  return warning;
+}
+
 QWidget* make_title(const MappingViewContent& content) {
   auto* frame = new QWidget;
   auto* layout = new QVBoxLayout(frame);
@@ -33,14 +43,13 @@ QWidget* make_title(const MappingViewContent& content) {
   look::set_text_colour(info, QStringLiteral("blue"));
   layout->addWidget(title, 0, Qt::AlignLeft);
   layout->addWidget(info, 0, Qt::AlignLeft);
-  if (content.semicolon_csv) {
-    auto* warning = look::plain_label(QString::fromUtf8(kSemicolonCsvWarning));
-    warning->setObjectName(QStringLiteral("mapping_warning"));
-    warning->setTextFormat(Qt::PlainText);
-    warning->setFont(look::arial(9, false));
-    look::set_text_colour(warning, QString::fromLatin1(look::kWarningColour));
-    layout->addWidget(warning, 0, Qt::AlignLeft);
-  }
+  if (content.semicolon_csv)
+    layout->addWidget(warning_label(QString::fromUtf8(kSemicolonCsvWarning), QStringLiteral("mapping_warning")), 0,
+                      Qt::AlignLeft);
+  if (content.unclosed_quote_line)
+    layout->addWidget(warning_label(QString::fromStdString(unclosed_quote_warning(*content.unclosed_quote_line)),
+                                    QStringLiteral("mapping_quote_warning")),
+                      0, Qt::AlignLeft);
   return frame;
 }
 
@@ -63,6 +72,11 @@ QStringList to_qt(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
+
+std::string unclosed_quote_warning(uint64_t line) {
+  return "Atenção: o arquivo termina dentro de aspas abertas na linha " + std::to_string(line) +
+         "; tudo o que vem depois delas foi lido como um só valor.";
+}
 
 std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, MappingVars& vars) {
   auto view = std::make_unique<QWidget>();

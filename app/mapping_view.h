@@ -6,7 +6,9 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,8 @@
 #include "db/access/TableStructure.h"
 
 // What one view shows: the file's base name, the table, the database kind, the empty-values option at
-// build time, the two sides to pair, and whether to warn of a CSV file that looks separated by ";".
+// build time, the two sides to pair, and whether to warn of a CSV file that looks separated by ";" or that
+// ends inside quotes.
 struct MappingViewContent {
   std::string file_name;
   std::string table;
@@ -23,12 +26,18 @@ struct MappingViewContent {
   const std::vector<std::string>& headers;
   const std::vector<Column>& columns;
   bool semicolon_csv = false;
+  // The line of the quote that a CSV file ends inside (FileContents::unclosed_quote_line).
+  std::optional<uint64_t> unclosed_quote_line = std::nullopt;
 };
 
 // The title's warning line for a CSV file whose one header holds ";" (FileImporter::semicolon_separated_csv).
 inline constexpr const char* kSemicolonCsvWarning =
     "Atenção: a primeira linha do arquivo tem \";\" e nenhuma \",\". Arquivos .csv são separados apenas por "
     "vírgulas; o mesmo arquivo com a extensão .txt é separado por \";\".";
+
+// The title's warning line for a CSV file that ends inside quotes opened on `line`: the rest of the file
+// after them is one value.
+std::string unclosed_quote_warning(uint64_t line);
 
 // Builds the view (title, headings, lines) without a parent and without showing it, so no relayout runs
 // per line; fills `vars` with every column's proposal, bound to its drop-down. The benchmark calls this

@@ -42,6 +42,8 @@ void CsvTokenizer::feed(std::string_view text) {
       case State::kFieldStart:
         if (text[i] == '"') {
           state_ = State::kQuoted;
+          open_quote_line_ = line_ends_ + 1;
+          quoted_cr_ = false;
           ++i;
         } else {
           state_ = State::kUnquoted;
@@ -56,6 +58,7 @@ void CsvTokenizer::feed(std::string_view text) {
       case State::kQuoteInQuoted:
         if (text[i] == '"') {
           record_text_.push_back('"');
+          quoted_cr_ = false;
           state_ = State::kQuoted;
           ++i;
         } else {
@@ -72,6 +75,7 @@ void CsvTokenizer::feed(std::string_view text) {
 size_t CsvTokenizer::read_record_in_place(std::string_view text, size_t i) {
   constexpr size_t kNone = std::string_view::npos;
   fields_.clear();
+  uint64_t quoted_line_ends = 0;
   size_t j = i;
   for (;;) {
     size_t field_end;
@@ -83,6 +87,8 @@ size_t CsvTokenizer::read_record_in_place(std::string_view text, size_t i) {
       next = field_end + 1;
       if (next == text.size() || !kEndsUnquoted[static_cast<unsigned char>(text[next])]) return kNone;
       fields_.emplace_back(text.data() + j + 1, field_end - j - 1);
+      bool after_cr = false;
+      quoted_line_ends += line_ends_in(fields_.back(), after_cr);
     } else {
       next = j;
       while (next < text.size() && !kEndsUnquoted[static_cast<unsigned char>(text[next])]) ++next;
@@ -95,6 +101,7 @@ size_t CsvTokenizer::read_record_in_place(std::string_view text, size_t i) {
       continue;
     }
     sink_.on_fields(fields_, true);
+    line_ends_ += quoted_line_ends;
     return end_record(text, next + 1, text[next]);
   }
 }
@@ -117,13 +124,26 @@ size_t CsvTokenizer::read_quoted(std::string_view text, size_t i) {
   const void* quote = std::memchr(text.data() + i, '"', text.size() - i);
   const size_t j = quote ? static_cast<const char*>(quote) - text.data() : text.size();
   record_text_.append(text.data() + i, j - i);
+  line_ends_ += line_ends_in(text.substr(i, j - i), quoted_cr_);
   if (j == text.size()) return j;
   state_ = State::kQuoteInQuoted;
   return j + 1;
 }
 
+uint64_t CsvTokenizer::line_ends_in(std::string_view quoted, bool& after_cr) {
+  if (quoted.empty()) return 0;
+  uint64_t ends = 0;
+  if (std::memchr(quoted.data(), '\r', quoted.size()) || std::memchr(quoted.data(), '\n', quoted.size())) {
+    for (size_t k = 0; k < quoted.size(); ++k)
+      if (quoted[k] == '\r' || (quoted[k] == '\n' && !(k == 0 ? after_cr : quoted[k - 1] == '\r'))) ++ends;
+  }
+  after_cr = quoted.back() == '\r';
+  return ends;
+}
+
 // Called once a record has been handed on; i is just past the CR or LF that ended it.
 size_t CsvTokenizer::end_record(std::string_view text, size_t i, char line_end) {
+  ++line_ends_;
   state_ = State::kRecordStart;
   if (line_end != '\r') return i;
   if (i == text.size()) {
@@ -153,6 +173,7 @@ void CsvTokenizer::emit_fields(bool record_ends) {
 void CsvTokenizer::finish() {
   skip_line_feed_ = false;
   if (state_ == State::kRecordStart) return;
+  if (state_ == State::kQuoted) unclosed_quote_line_ = open_quote_line_;
   end_field();
   emit_record();
   state_ = State::kRecordStart;

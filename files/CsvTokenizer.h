@@ -4,6 +4,8 @@
 // Owns the text of the record being read (of its part being read, for a long record); the fields handed to
 // the sink live until it returns.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@ class CsvTokenizer {
   void feed(std::string_view text);
   // Ends the text: the record still open, a quoted field left open included, is handed on.
   void finish();
+  // After finish(): the line (from 1) of the quote that opened a field the text ended inside, if it did.
+  // Lines end at CR, LF and CR LF, inside quotes as well.
+  std::optional<uint64_t> unclosed_quote_line() const { return unclosed_quote_line_; }
 
   // Every record of a whole text, for tests and small inputs.
   static std::vector<std::vector<std::string>> split(std::string_view text);
@@ -48,6 +53,8 @@ class CsvTokenizer {
   size_t read_quoted(std::string_view text, size_t i);
   size_t end_record(std::string_view text, size_t i, char line_end);
   void end_field();
+  // Counts the line ends in quoted text; `after_cr` says whether the quoted text before it ended in CR.
+  static uint64_t line_ends_in(std::string_view quoted, bool& after_cr);
   // Hands on the fields read so far; the record ends with them when record_ends.
   void emit_fields(bool record_ends);
   void emit_record() { emit_fields(true); }
@@ -59,6 +66,12 @@ class CsvTokenizer {
   // The text of a record that spans pieces or holds quotes to undo; a record that lies whole in one
   // piece with nothing to undo is handed on as views into the piece instead.
   std::string record_text_;
+  // The line ends read so far: one per record ended, and those inside quotes.
+  uint64_t line_ends_ = 0;
+  // The quoted text read so far in the open field ended in CR: an LF next to it ends no further line.
+  bool quoted_cr_ = false;
+  uint64_t open_quote_line_ = 0;
+  std::optional<uint64_t> unclosed_quote_line_;
   std::vector<size_t> field_ends_;
   std::vector<std::string_view> fields_;
 };

@@ -12,8 +12,9 @@
 
 class FileDescriptor {
  public:
-  // Throws std::runtime_error with the system's text when the path cannot be opened or is a folder.
-  explicit FileDescriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  // Throws std::runtime_error with the system's text when the path cannot be opened or is a folder, and
+  // at once when it is a pipe, a device or a socket: it is opened without waiting for a writer.
+  explicit FileDescriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (fd_ < 0) throw_file_error(path, errno);
     if (::fstat(fd_, &info_) != 0) {
       const int error = errno;
@@ -23,6 +24,10 @@ class FileDescriptor {
     if (S_ISDIR(info_.st_mode)) {
       ::close(fd_);
       throw_file_error(path, EISDIR);
+    }
+    if (!S_ISREG(info_.st_mode)) {
+      ::close(fd_);
+      throw std::runtime_error(not_a_regular_file_text(path));
     }
   }
   ~FileDescriptor() { ::close(fd_); }

@@ -208,12 +208,12 @@ FileContents failed_read() { return {std::nullopt, {}}; }
 // Reads the active sheet; throws XlsxError (or std::bad_alloc) on any failure.
 FileContents read_workbook(const std::string& path, Progress& progress) {
   const XlsxArchive archive(path);
-  const WorkbookLayout layout = read_workbook_layout(archive);
+  const WorkbookLayout layout = read_workbook_layout(archive, progress);
   const XlsxSharedStrings strings = layout.shared_strings_part
                                         ? XlsxSharedStrings::read(archive, *layout.shared_strings_part, progress)
                                         : XlsxSharedStrings{};
   const XlsxCellStyles styles =
-      layout.styles_part ? XlsxCellStyles::read(archive, *layout.styles_part) : XlsxCellStyles{};
+      layout.styles_part ? XlsxCellStyles::read(archive, *layout.styles_part, progress) : XlsxCellStyles{};
   XlsxSheetReader reader(strings, styles, layout.date1904);
   archive.parse(layout.sheet_part, reader, progress, "Lendo a planilha");
   return reader.take();
@@ -242,7 +242,9 @@ FileContents FileImporter::read_csv(const std::string& path, const TextPassHook&
   decode_into(path, detection, tokenizer, on_pass_opened, progress);
   // An empty file has no record at all; its failure carries no text of its own.
   if (!contents.saw_record()) throw std::runtime_error("");
-  return contents.take();
+  FileContents read = contents.take();
+  read.unclosed_quote_line = tokenizer.unclosed_quote_line();
+  return read;
 }
 
 FileContents FileImporter::read_txt(const std::string& path, const TextPassHook& on_pass_opened, Progress& progress) {

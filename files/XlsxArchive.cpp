@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/text.h"
 #include "files/XlsxError.h"
 #include "files/XlsxXmlStream.h"
+#include "files/file_error.h"
 
 namespace {
 
@@ -47,6 +49,10 @@ std::string zip_error_text(int code) {
 void check_readable(const std::string& path) {
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) throw XlsxError(path + " é uma pasta, não um arquivo");
+  // fopen() of a pipe waits for a writer; its status does not.
+  const auto status = std::filesystem::status(path, ignored);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw XlsxError(not_a_regular_file_text(path));
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (file) return;
@@ -74,6 +80,40 @@ void check_readable(const std::string& path) {
   }
 }
 
+// Fills `buffer` from the part as far as it goes; fewer bytes only at the part's end.
+size_t read_up_to(zip_file_t* file, std::vector<char>& buffer, const std::string& part) {
+  size_t filled = 0;
+  while (filled < buffer.size()) {
+    const zip_int64_t n = zip_fread(file, buffer.data() + filled, buffer.size() - filled);
+    if (n < 0) throw XlsxError("a parte " + part + " está danificada: " + zip_file_strerror(file));
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  return filled;
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The package format forbids two parts whose names differ at most in case; a reader would take the first
+// and another program the second, so such an archive is damaged.
+void check_unique_part_names(zip* archive) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<std::string> names;
+  names.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!name) continue;
+    std::string lowered(name);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower_ascii);
+    names.push_back(std::move(lowered));
+  }
+  std::sort(names.begin(), names.end());
+  const auto twice = std::adjacent_find(names.begin(), names.end());
+  if (twice != names.end())
+    throw XlsxError("o arquivo ZIP tem duas partes com o nome " + text::cut_for_box(*twice) +
+                    " (sem distinguir maiúsculas de minúsculas); a pasta de trabalho está danificada");
+}
+
 std::string size_text(uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
 
 }  // namespace
@@ -81,8 +121,10 @@ std::string size_text(uint64_t bytes) { return std::to_string(bytes / (1024 * 10
 XlsxArchive::XlsxArchive(const std::string& path) {
   check_readable(path);
   int code = 0;
-  archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!archive_) throw_open_error(path, code);
+  std::unique_ptr<zip, void (*)(zip*)> opened(zip_open(path.c_str(), ZIP_RDONLY, &code), &zip_discard);
+  if (!opened) throw_open_error(path, code);
+  check_unique_part_names(opened.get());
+  archive_ = opened.release();
 }
 
 XlsxArchive::~XlsxArchive() { zip_discard(archive_); }
@@ -108,19 +150,18 @@ void XlsxArchive::parse(const std::string& part, XlsxXmlHandler& handler, Progre
   if (!file) throw XlsxError("a parte " + shown + " não pode ser lida: " + zip_strerror(archive_));
 
   XlsxXmlStream stream(handler, shown);
-  std::vector<char> chunk(kChunkBytes);
+  std::vector<char> chunk;
   uint64_t total = 0;
-  const bool reporting = !phase.empty();
-  if (reporting) progress.begin_phase(phase, ProgressUnit::kBytes, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
+  progress.begin_phase(phase, ProgressUnit::kBytes, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0);
   while (true) {
-    const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
-    if (n < 0) throw XlsxError("a parte " + shown + " está danificada: " + zip_file_strerror(file.get()));
+    chunk.resize(stream.next_piece_bytes(kChunkBytes));
+    const size_t n = read_up_to(file.get(), chunk, shown);
     if (n == 0) break;
-    total += static_cast<uint64_t>(n);
+    total += n;
     if (total > kMaxPartBytes)
       throw XlsxError("a parte " + shown + " passa do limite de " + size_text(kMaxPartBytes) + " descompactados");
-    stream.feed(chunk.data(), static_cast<size_t>(n));
-    if (reporting) progress.advance(total);
+    stream.feed(chunk.data(), n);
+    progress.advance(total);
   }
   stream.finish();
 }

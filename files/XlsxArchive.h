@@ -22,11 +22,10 @@ class XlsxArchive {
 
   // Part names are compared without regard to case, as the package format asks.
   bool contains(const std::string& part) const;
-  // Streams the whole part into the handler. Throws XlsxError when the part is missing, too large or damaged.
-  // With a `phase` text, the part's uncompressed bytes are reported to `progress` as that phase (and a
-  // cancel throws OperationCancelled); without one the part is read without a report.
-  void parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress = Progress::none(),
-             std::string_view phase = {}) const;
+  // Streams the whole part into the handler, reporting its uncompressed bytes to `progress` as the phase
+  // `phase` (a cancel throws OperationCancelled). Throws XlsxError when the part is missing, too large or
+  // damaged.
+  void parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress, std::string_view phase) const;
 
  private:
   zip* archive_;

@@ -42,27 +42,33 @@ int parse_int(std::string_view s, int fallback) {
 class StylesHandler : public XlsxXmlHandler {
  public:
   // The number formats of differential formats (<dxf><numFmt>) and the cell style formats (<cellStyleXfs>)
-  // have other parents and are not the cells' own.
+  // have other parents and are not the cells' own. Each code is classified once, where it is defined, so a
+  // long code that many cell formats share costs its length once.
   void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& a) override {
     if (name == "numFmt" && parent == "numFmts")
-      codes_[parse_int(a.get("numFmtId").value_or(""), -1)] = std::string(a.get("formatCode").value_or(""));
+      code_kinds_[parse_int(a.get("numFmtId").value_or(""), -1)] =
+          classify_format_code(a.get("formatCode").value_or(""));
     else if (name == "xf" && parent == "cellXfs")
       format_ids_.push_back(parse_int(a.get("numFmtId").value_or("0"), 0));
   }
   void end_element(std::string_view) override {}
 
-  std::vector<NumberKind> kinds() const {
+  // The kind of every cell format, once the whole part is read (a code may follow the formats that name it);
+  // the window's event loop runs between slices of a long list.
+  std::vector<NumberKind> kinds(Progress& progress) const {
+    constexpr size_t kSlice = 1 << 16;
     std::vector<NumberKind> out;
     out.reserve(format_ids_.size());
     for (const int id : format_ids_) {
-      const auto code = codes_.find(id);
-      out.push_back(code != codes_.end() ? classify_format_code(code->second) : builtin_format_kind(id));
+      if (out.size() % kSlice == kSlice - 1) progress.wait_slice();
+      const auto code = code_kinds_.find(id);
+      out.push_back(code != code_kinds_.end() ? code->second : builtin_format_kind(id));
     }
     return out;
   }
 
  private:
-  std::map<int, std::string> codes_;
+  std::map<int, NumberKind> code_kinds_;
   std::vector<int> format_ids_;
 };
 
@@ -121,10 +127,10 @@ NumberKind builtin_format_kind(int id) {
   return NumberKind::kNumber;
 }
 
-XlsxCellStyles XlsxCellStyles::read(const XlsxArchive& archive, const std::string& part) {
+XlsxCellStyles XlsxCellStyles::read(const XlsxArchive& archive, const std::string& part, Progress& progress) {
   StylesHandler handler;
-  archive.parse(part, handler);
+  archive.parse(part, handler, progress, "Lendo os estilos da planilha");
   XlsxCellStyles styles;
-  styles.kinds_ = handler.kinds();
+  styles.kinds_ = handler.kinds(progress);
   return styles;
 }

@@ -21,8 +21,9 @@ NumberKind builtin_format_kind(int id);
 
 class XlsxCellStyles {
  public:
-  // Reads the styles part; every cell is a plain number when the workbook has none.
-  static XlsxCellStyles read(const XlsxArchive& archive, const std::string& part);
+  // Reads the styles part, reporting it to `progress`; every cell is a plain number when the workbook has none.
+  static XlsxCellStyles read(const XlsxArchive& archive, const std::string& part,
+                             Progress& progress = Progress::none());
 
   // The kind for a cell's s attribute; a style the workbook lacks is a plain number.
   NumberKind kind(size_t style_index) const {

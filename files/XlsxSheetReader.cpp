@@ -80,7 +80,7 @@ void XlsxSheetReader::start_element(std::string_view name, std::string_view pare
                                     const XlsxXmlAttributes& attributes) {
   switch (state_) {
     case State::kOutside:
-      if (name == "sheetData" && parent == "worksheet") state_ = State::kSheetData;
+      if (name == "sheetData" && (parent == "worksheet" || parent == "macrosheet")) state_ = State::kSheetData;
       break;
     case State::kSheetData:
       if (name == "row" && parent == "sheetData") start_row(attributes);
@@ -177,7 +177,9 @@ void XlsxSheetReader::start_cell(const XlsxXmlAttributes& attributes) {
     if (!column)
       throw XlsxError("a linha " + std::to_string(row_number_) +
                       " tem uma célula com referência inválida: " + text::quoted_for_box(*r));
-    if (*column < next_column_)
+    // A cell written again at the reference just written replaces it (end_cell drops the earlier value), as
+    // other readers take the later one.
+    if (*column + 1 < next_column_)
       throw XlsxError("a linha " + std::to_string(row_number_) + " tem a célula " + column_letters(*column) +
                       std::to_string(row_number_) + " depois da coluna " + column_letters(next_column_ - 1));
     column_ = *column;

@@ -1,6 +1,6 @@
 #pragma once
-// Turns the cells of one worksheet part into cleaned headers and rows while the part streams past:
-// row 1 gives the headers, later rows are kept as wide as the headers, and all-null rows are skipped.
+// Turns the cells of one worksheet (or Excel 4 macro sheet) part into cleaned headers and rows while the part
+// streams past: row 1 gives the headers, later rows are kept as wide as the headers, all-null rows skipped.
 // Borrows the styles; the rows share the shared strings' texts, which a cell names instead of copying.
 // Owns the headers and rows until take() hands them over.
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -21,6 +22,12 @@ bool is_own_namespace(std::string_view uri) {
          uri == "http://schemas.openxmlformats.org/package/2006/relationships";
 }
 
+// An Excel 4 macro sheet's root, xm:macrosheet, is of Excel's own namespace; its children are the main
+// namespace's, in a worksheet's form.
+bool is_own_element(std::string_view uri, std::string_view local) {
+  return is_own_namespace(uri) ||
+         (uri == "http://schemas.microsoft.com/office/excel/2006/main" && local == "macrosheet");
+}
 
 // The last name in a list of names each followed by '\0'; empty for an empty list.
 std::string_view last_name(std::string_view names) {
@@ -75,12 +82,12 @@ void XlsxXmlStream::on_start(void* self, const char* name, const char** attribut
   }
   const char* separator = s->foreign_depth_ > 0 ? nullptr : std::strrchr(name, kNamespaceSeparator);
   const std::string_view uri = separator ? std::string_view(name, static_cast<size_t>(separator - name)) : "";
-  if (s->foreign_depth_ > 0 || !is_own_namespace(uri)) {
+  const std::string_view local = separator ? std::string_view(separator + 1) : std::string_view(name);
+  if (s->foreign_depth_ > 0 || !is_own_element(uri, local)) {
     ++s->foreign_depth_;
     return;
   }
   s->guarded([&] {
-    const std::string_view local = separator ? std::string_view(separator + 1) : std::string_view(name);
     s->handler_.start_element(local, last_name(s->open_elements_), XlsxXmlAttributes(attributes));
     s->open_elements_.append(local).push_back('\0');
   });
@@ -118,10 +125,26 @@ void XlsxXmlStream::parse(const char* data, size_t size, bool is_final) {
                       std::to_string(XML_GetCurrentLineNumber(parser_)) + ", coluna " +
                       std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " + XML_ErrorString(code) + ")");
     }
+    fed_ += static_cast<uint64_t>(piece);
     data += piece;
     size -= static_cast<size_t>(piece);
+    if (open_token_bytes() > kMaxTokenBytes)
+      throw XlsxError("a parte " + part_ + " tem um elemento, comentário ou instrução de mais de " +
+                      std::to_string(kMaxTokenBytes >> 20) + " MiB (linha " +
+                      std::to_string(XML_GetCurrentLineNumber(parser_)) + "); a pasta de trabalho está danificada");
     if (size == 0) return;
   }
+}
+
+size_t XlsxXmlStream::open_token_bytes() const {
+  const XML_Index parsed = XML_GetCurrentByteIndex(parser_);
+  return parsed < 0 ? 0 : static_cast<size_t>(fed_ - static_cast<uint64_t>(parsed));
+}
+
+size_t XlsxXmlStream::next_piece_bytes(size_t usual) const {
+  const size_t open = open_token_bytes();
+  if (open == 0) return usual;
+  return std::min(std::max(usual, open), kMaxTokenBytes + 1 - open);
 }
 
 void XlsxXmlStream::feed(const char* data, size_t size) { parse(data, size, false); }

@@ -3,6 +3,7 @@
 // whole part, and keeps elements of other namespaces from it. Owns the XML_Parser; the handler belongs
 // to the caller and must outlive the stream.
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,12 @@ struct XML_ParserStruct;
 
 class XlsxXmlStream {
  public:
+  // The longest token (a start tag with its attributes, a comment, a processing instruction) a part may
+  // hold. Expat hands a token on only once it is whole, in one call that costs about 25 ns a byte on these
+  // machines (200 under the sanitizers), during which the window's event loop cannot run; no workbook
+  // writer comes near it (Excel's longest attribute values are format codes of 255 characters).
+  static constexpr size_t kMaxTokenBytes = size_t{1} << 20;
+
   // `part` names the part in failure texts.
   XlsxXmlStream(XlsxXmlHandler& handler, std::string part);
   ~XlsxXmlStream();
@@ -27,12 +34,20 @@ class XlsxXmlStream {
   void feed(const char* data, size_t size);
   // Ends the part; throws XlsxError when it is incomplete.
   void finish();
+  // How many bytes the next feed should bring, `usual` while no token is open. Expat 2.5 scans an open token
+  // again from its start at every feed, so while one is open the next piece is at least as long as what is
+  // held of it (the scans then cost time in proportion to its length), and never so long that a token past
+  // kMaxTokenBytes could end within it unnoticed.
+  size_t next_piece_bytes(size_t usual) const;
+
 
  private:
   static void on_start(void* self, const char* name, const char** attributes);
   static void on_end(void* self, const char* name);
   static void on_characters(void* self, const char* text, int length);
   void parse(const char* data, size_t size, bool is_final);
+  // The bytes fed but not yet parsed: the part of a token still open at the end of the last piece.
+  size_t open_token_bytes() const;
   // Runs a handler call; an exception stops the parser and is rethrown after expat returns.
   template <class F>
   void guarded(F&& f);
@@ -40,6 +55,7 @@ class XlsxXmlStream {
   XlsxXmlHandler& handler_;
   std::string part_;
   XML_ParserStruct* parser_;
+  uint64_t fed_ = 0;
   std::exception_ptr failure_;
   // The local names of the open elements that reached the handler, each followed by '\0'.
   std::string open_elements_;

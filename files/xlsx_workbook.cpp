@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::string_view kPackageRelationships = "_rels/.rels";
+constexpr std::string_view kLayoutPhase = "Lendo a estrutura da pasta de trabalho";
 
 bool type_is(std::string_view type, std::string_view last_segment) {
   return type.size() > last_segment.size() && type.ends_with(last_segment) &&
@@ -100,10 +101,10 @@ class WorkbookHandler : public XlsxXmlHandler {
   bool view_after_sheets_ = false;
 };
 
-FoundTargets read_relationships(const XlsxArchive& archive, const std::string& part,
+FoundTargets read_relationships(const XlsxArchive& archive, const std::string& part, Progress& progress,
                                 std::optional<std::string> wanted_id = std::nullopt) {
   RelationshipsHandler handler(std::move(wanted_id));
-  archive.parse(part, handler);
+  archive.parse(part, handler, progress, kLayoutPhase);
   return std::move(handler.found);
 }
 
@@ -114,11 +115,11 @@ std::string relationships_part(const std::string& part) {
   return folder + "_rels/" + part.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
 }
 
-std::string workbook_part(const XlsxArchive& archive) {
+std::string workbook_part(const XlsxArchive& archive, Progress& progress) {
   if (!archive.contains(std::string(kPackageRelationships)))
     throw XlsxError("o arquivo não é uma pasta de trabalho do Excel (.xlsx): falta a parte " +
                     std::string(kPackageRelationships));
-  const FoundTargets found = read_relationships(archive, std::string(kPackageRelationships));
+  const FoundTargets found = read_relationships(archive, std::string(kPackageRelationships), progress);
   if (found.office_document) return resolve_target("", *found.office_document);
   throw XlsxError("o arquivo não é uma pasta de trabalho do Excel (.xlsx): a parte " +
                   std::string(kPackageRelationships) + " não indica o documento principal");
@@ -157,19 +158,19 @@ std::string resolve_target(const std::string& source, const std::string& target)
   return out;
 }
 
-WorkbookLayout read_workbook_layout(const XlsxArchive& archive) {
-  const std::string workbook = workbook_part(archive);
+WorkbookLayout read_workbook_layout(const XlsxArchive& archive, Progress& progress) {
+  const std::string workbook = workbook_part(archive, progress);
   WorkbookHandler book;
-  archive.parse(workbook, book);
+  archive.parse(workbook, book, progress, kLayoutPhase);
   if (book.needs_second_reading()) {
     WorkbookHandler again(book.active_tab);
-    archive.parse(workbook, again);
+    archive.parse(workbook, again, progress, kLayoutPhase);
     book = std::move(again);
   }
   if (book.sheet_count == 0) throw XlsxError("a pasta de trabalho não tem nenhuma planilha");
   const SheetEntry& sheet = book.sheet();
 
-  const FoundTargets found = read_relationships(archive, relationships_part(workbook), sheet.relationship_id);
+  const FoundTargets found = read_relationships(archive, relationships_part(workbook), progress, sheet.relationship_id);
   WorkbookLayout layout;
   layout.sheet_name = sheet.name;
   layout.date1904 = book.date1904;

@@ -16,8 +16,9 @@ struct WorkbookLayout {
   bool date1904 = false;
 };
 
-// Throws XlsxError when a part the layout needs is missing or names nothing.
-WorkbookLayout read_workbook_layout(const XlsxArchive& archive);
+// Throws XlsxError when a part the layout needs is missing or names nothing; reports the parts it reads to
+// `progress`, whose cancel throws OperationCancelled.
+WorkbookLayout read_workbook_layout(const XlsxArchive& archive, Progress& progress = Progress::none());
 
 // The part a relationship target names, seen from the part `source` (both without a leading "/").
 std::string resolve_target(const std::string& source, const std::string& target);

@@ -1,7 +1,9 @@
 // The CSV tokenizer on any text: it never fails, and however the text is cut into pieces it yields the same
-// records as when fed whole.
+// records, and names the same line of a quote left open, as when fed whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +26,22 @@ struct Collect : CsvTokenizer::Sink {
   }
 };
 
+struct Tokenized {
+  Records records;
+  std::optional<uint64_t> unclosed_quote_line;
+  bool operator==(const Tokenized&) const = default;
+};
+
+Tokenized tokenize_whole(std::string_view text) {
+  Collect collect;
+  CsvTokenizer tokenizer(collect);
+  tokenizer.feed(text);
+  tokenizer.finish();
+  return {std::move(collect.records), tokenizer.unclosed_quote_line()};
+}
+
 // Feeds text in pieces whose lengths (0 to 63 bytes; never two empty pieces in a row) follow the bytes of `cuts`.
-Records tokenize_in_pieces(std::string_view text, std::string_view cuts) {
+Tokenized tokenize_in_pieces(std::string_view text, std::string_view cuts) {
   Collect collect;
   CsvTokenizer tokenizer(collect);
   size_t k = 0;
@@ -39,7 +55,7 @@ Records tokenize_in_pieces(std::string_view text, std::string_view cuts) {
     text.remove_prefix(n);
   }
   tokenizer.finish();
-  return std::move(collect.records);
+  return {std::move(collect.records), tokenizer.unclosed_quote_line()};
 }
 
 }  // namespace
@@ -53,10 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view cuts = has_cuts ? input.substr(0, nul) : std::string_view{};
   const std::string_view text = has_cuts ? input.substr(nul + 1) : input;
 
-  const Records whole = CsvTokenizer::split(text);
-  fuzz::check(tokenize_in_pieces(text, cuts) == whole, "records do not depend on how the text is cut");
+  const Tokenized whole = tokenize_whole(text);
+  fuzz::check(whole.records == CsvTokenizer::split(text), "split gives the records of one feed");
+  fuzz::check(tokenize_in_pieces(text, cuts) == whole,
+              "records and the line of an open quote do not depend on how the text is cut");
+  if (whole.unclosed_quote_line) {
+    const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\r') +
+                                                 std::count(text.begin(), text.end(), '\n'));
+    fuzz::check(*whole.unclosed_quote_line >= 1 && *whole.unclosed_quote_line <= lines,
+                "an open quote's line lies within the text");
+  }
   size_t bytes = 0;
-  for (const auto& record : whole)
+  for (const auto& record : whole.records)
     for (const std::string& field : record) bytes += field.size();
   fuzz::check(bytes <= text.size(), "the fields hold no more text than was read");
   return 0;

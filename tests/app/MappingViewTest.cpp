@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "app_tests.h"
 #include "app/mapping_view.h"
+#include "app/widget_look.h"
 
 namespace {
 
@@ -190,6 +191,51 @@ class MappingViewTest : public QObject {
       QCOMPARE(con.w().file_headers.size(), size_t{1});
       QCOMPARE(con.app.dialogs().boxes, std::vector<RecordedBox>{});
     }
+  }
+
+  // A CSV file that ends inside quotes is read as the dialect has it (the rest of the file is one value), and
+  // the title frame warns of it, naming the line of the opening quote, under the ";" warning when both show.
+  // The next file read without one shows no warning.
+  void a_csv_ending_inside_quotes_gets_a_warning_line() {
+    struct Case {
+      std::string file, bytes;
+      std::optional<uint64_t> line;
+      int index;  // of the warning in the title frame
+      size_t rows;
+    } cases[] = {
+        {"aberta.csv", "Nome,Cidade\r\nAna,Natal\r\nBia,\"Belém\r\nCaio,Recife\r\n", 3, 2, 2},
+        {"pv.csv", "Nome;Cidade\n\"Ana;\n\"\"Natal\"\"\n", 2, 3, 1},
+        {"fechada.csv", "Nome,Cidade\nAna,\"Belém\ndo Pará\"\n", std::nullopt, 0, 1},
+        {"aberta.txt", "Nome,Cidade\nAna,\"Belém\n", std::nullopt, 0, 1},
+    };
+    for (const Case& c : cases) {
+      Connected con;
+      con.app.pick_table("clientes");
+      con.app.choose_file(c.file, c.bytes);
+      QVERIFY2(con.app.mapping_title(), c.file.c_str());
+      QCOMPARE(con.w().file_data->size(), c.rows);
+      auto* warning = con.w().scroll_frame->interior->findChild<QLabel*>("mapping_quote_warning");
+      QCOMPARE(warning != nullptr, c.line.has_value());
+      QCOMPARE(con.app.dialogs().boxes, std::vector<RecordedBox>{});
+      if (!warning) continue;
+      QCOMPARE(warning->text(), QStringLiteral("Atenção: o arquivo termina dentro de aspas abertas na linha ") +
+                                    QString::number(*c.line) +
+                                    QStringLiteral("; tudo o que vem depois delas foi lido como um só valor."));
+      QCOMPARE(warning->palette().color(QPalette::WindowText), QColor(look::kWarningColour));
+      QCOMPARE(warning->font(), QFont("Arial", 9));
+      auto* info = con.w().scroll_frame->interior->findChild<QLabel*>("mapping_info");
+      QCOMPARE(warning->parentWidget(), info->parentWidget());
+      QCOMPARE(warning->parentWidget()->layout()->indexOf(warning), c.index);
+
+      con.app.choose_file("outra.csv", "Nome,Cidade\nAna,Natal\n");
+      QVERIFY(con.app.mapping_title());
+      QVERIFY(!con.w().scroll_frame->interior->findChild<QLabel*>("mapping_quote_warning"));
+    }
+    // The value that swallowed the rest, as read.
+    Connected con;
+    con.app.pick_table("clientes");
+    con.app.choose_file("aberta.csv", cases[0].bytes);
+    QCOMPARE((*con.w().file_data)[1][1], std::optional<std::string_view>("Belém\r\nCaio,Recife"));
   }
 
   // The warning's long line leaves every line's cells where they are without it.

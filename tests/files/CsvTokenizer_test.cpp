@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -61,6 +63,20 @@ struct Collect : CsvTokenizer::Sink {
   }
 };
 
+// Feeds `text` in two pieces, cut at every place in turn, and calls check(records, tokenizer, cut) after each
+// finish.
+template <class Check>
+void at_every_two_piece_cut(const std::string& text, Check&& check) {
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    Collect collect;
+    CsvTokenizer tokenizer(collect);
+    tokenizer.feed(std::string_view(text).substr(0, cut));
+    tokenizer.feed(std::string_view(text).substr(cut));
+    tokenizer.finish();
+    check(collect.records, tokenizer, cut);
+  }
+}
+
 class CsvDialect : public testing::TestWithParam<DialectCase> {};
 
 TEST_P(CsvDialect, WholeText) { EXPECT_EQ(CsvTokenizer::split(GetParam().text), GetParam().records); }
@@ -77,19 +93,43 @@ TEST_P(CsvDialect, OneByteAtATime) {
 
 // Records read in place and records read by the state machine meet at every possible boundary.
 TEST_P(CsvDialect, TwoPiecesAtEverySplit) {
-  const std::string& text = GetParam().text;
-  for (size_t cut = 0; cut <= text.size(); ++cut) {
-    Collect collect;
-    CsvTokenizer tokenizer(collect);
-    tokenizer.feed(std::string_view(text).substr(0, cut));
-    tokenizer.feed(std::string_view(text).substr(cut));
-    tokenizer.finish();
-    EXPECT_EQ(collect.records, GetParam().records) << "cut at " << cut;
-  }
+  at_every_two_piece_cut(GetParam().text, [](const Records& records, const CsvTokenizer&, size_t cut) {
+    EXPECT_EQ(records, GetParam().records) << "cut at " << cut;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CsvDialect, testing::ValuesIn(dialect_cases()),
                          [](const testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.name); });
+
+struct UnclosedCase {
+  const char* name;
+  std::string text;
+  std::optional<uint64_t> line;  // of the quote the text ends inside
+};
+
+void PrintTo(const UnclosedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnclosedQuote : public testing::TestWithParam<UnclosedCase> {};
+
+// The line is counted through records read in place and by the state machine, across every boundary of
+// two pieces, with line ends inside quotes (CR, LF, CR LF, and a CR LF cut in two) counted as the text has them.
+TEST_P(UnclosedQuote, NamesTheLineOfTheOpeningQuote) {
+  at_every_two_piece_cut(GetParam().text, [](const Records&, const CsvTokenizer& tokenizer, size_t cut) {
+    EXPECT_EQ(tokenizer.unclosed_quote_line(), GetParam().line) << "cut at " << cut;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, UnclosedQuote,
+    testing::Values(UnclosedCase{"all_closed", "a,\"b\"\nc,\"d\"", std::nullopt},
+                    UnclosedCase{"quote_as_content", "a\"b\nc\"", std::nullopt},
+                    UnclosedCase{"first_line", "a,\"open", 1},
+                    UnclosedCase{"after_lf_crlf_cr_and_empty_lines", "a\nb\r\nc\r\n\rd,\"open\ne", 5},
+                    UnclosedCase{"after_quoted_line_ends", "\"q\r\nq\"\n\"q\rq\"\n\"q\nq\",\"q\r\rq\"\nz,\"open", 9},
+                    UnclosedCase{"doubled_quotes_keep_it_open", "a\n\"x\"\"\ny\"\"", 2},
+                    UnclosedCase{"opened_after_a_closed_field_of_the_record", "\"a\nb\",\"c\nd", 2},
+                    UnclosedCase{"text_after_closing_quote", "\"a\"b\n\"c", 2}),
+    [](const testing::TestParamInfo<UnclosedCase>& info) { return std::string(info.param.name); });
 
 TEST(CsvTokenizer, FieldLongerThanAnyChunkHasNoLimit) {
   const std::string long_field(3 << 20, 'x');

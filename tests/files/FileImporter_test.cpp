@@ -1,6 +1,7 @@
 #include "files/FileImporter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -329,6 +330,23 @@ TEST(ReadFile, UnreadableFilesShowTheSystemText) {
     EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao ler arquivo: " + text}}));
     EXPECT_FALSE(contents.rows);
     EXPECT_TRUE(contents.headers.empty());
+  }
+}
+
+// A pipe named as a text file: opening it to read would wait for a writer, so it is refused at once.
+TEST(ReadFile, PipesAreRefusedAtOnce) {
+  TempDir dir;
+  for (const char* name : {"fila.csv", "fila.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir / name).string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    RecordingMessages messages;
+    const FileContents contents = FileImporter::read_file(path, messages);
+    EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao ler arquivo: " + path +
+                                                                     " não é um arquivo comum (é um pipe, um "
+                                                                     "dispositivo ou um soquete); escolha um arquivo "
+                                                                     "de dados"}}));
+    EXPECT_FALSE(contents.rows);
   }
 }
 

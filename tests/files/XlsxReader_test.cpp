@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 #include <cstdint>
@@ -444,6 +445,54 @@ TEST_F(XlsxReader, SheetFoundThroughRelationshipsNotByFileName) {
   EXPECT_EQ(r.headers, std::vector<std::string>{"Dados"});
 }
 
+// The active tab is an Excel 4 macro sheet: its root is of Excel's own namespace and its relationship of
+// Microsoft's type, while its sheetData has a worksheet's form.
+TEST_F(XlsxReader, AMacroSheetAsTheActiveTabIsReadLikeAWorksheet) {
+  const std::string path = folder_.file("macro.xlsm");
+  write_zip(
+      path,
+      {
+          {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+          {"xl/workbook.xml",
+           xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+               "\"><bookViews><workbookView activeTab=\"1\"/></bookViews><sheets>"
+               "<sheet name=\"Plan1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Macro1\" sheetId=\"2\" r:id=\"rId2\"/>"
+               "</sheets></workbook>")},
+          {"xl/_rels/workbook.xml.rels",
+           relationships(relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+                         "<Relationship Id=\"rId2\" Type=\"http://schemas.microsoft.com/office/2006/relationships/"
+                         "xlMacrosheet\" Target=\"macrosheets/sheet1.xml\"/>" +
+                         relationship("rId3", "sharedStrings", "sharedStrings.xml"))},
+          {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + inline_text("A1", "Errado") + "</row>")},
+          {"xl/macrosheets/sheet1.xml",
+           xml(std::string("<xm:macrosheet xmlns=\"") + kMain +
+               "\" xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"><dimension ref=\"A1:B2\"/>"
+               "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+               "<row r=\"2\"><c r=\"A2\"><v>7</v></c><c r=\"B2\"><f>A2*2</f><v>14</v></c></row></sheetData>"
+               "</xm:macrosheet>")},
+          {"xl/sharedStrings.xml",
+           xml(std::string("<sst xmlns=\"") + kMain + "\"><si><t>Macro</t></si><si><t>Dobro</t></si></sst>")},
+      });
+  const Read r = read(path);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"Macro", "Dobro"}));
+  EXPECT_EQ(r.rows, (Cells{{"7", "14"}}));
+}
+
+// As a generator that writes one <row> element per cell wrote it: some cells written twice at the same
+// reference, first empty, then again; the later cell is the one kept, an empty one included.
+TEST_F(XlsxReader, ACellWrittenAgainAtItsReferenceKeepsTheLaterOne) {
+  auto alone = [](const std::string& r, const std::string& cell) { return "<row r=\"" + r + "\">" + cell + "</row>"; };
+  const Read r = read_sheet(
+      alone("1", inline_text("A1", "Nome")) + alone("1", "<c r=\"B1\"/>") + alone("1", inline_text("B1", "Cidade")) +
+      alone("1", inline_text("C1", "UF")) + alone("2", "<c r=\"A2\"/>") + alone("2", inline_text("A2", "Ana")) +
+      alone("2", "<c r=\"B2\"/>") + alone("2", inline_text("B2", "Belém")) + alone("2", inline_text("C2", "PA")) +
+      alone("2", "<c r=\"C2\"/>") + "<row r=\"3\">" + number("A3", "1") + number("A3", "2") + "</row>");
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "Cidade", "UF"}));
+  EXPECT_EQ(r.rows, (Cells{{"Ana", "Belém", kNull}, {"2", kNull, kNull}}));
+}
+
 // ---- The shape of headers and rows
 
 TEST_F(XlsxReader, ColumnsRightOfTheLastHeaderAreNeverRead) {
@@ -618,10 +667,14 @@ TEST_F(XlsxReader, DamagedOrIncompleteWorkbooks) {
       {"a repeated row going back",
        replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"3\"/><row r=\"3\"/><row r=\"2\"/>")),
        "a linha 2 da planilha aparece depois da linha 3"},
-      {"a column repeated in a repeated row",
+      {"a column going back in a repeated row",
        replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + number("A1", "1") + number("B1", "2") +
-                                                  "</row><row r=\"1\">" + number("B1", "3") + "</row>")),
-       "a linha 1 tem a célula B1 depois da coluna B"},
+                                                  "</row><row r=\"1\">" + number("A1", "3") + "</row>")),
+       "a linha 1 tem a célula A1 depois da coluna B"},
+      {"a cell written again after a later one",
+       replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"1\">" + number("A1", "1") + number("B1", "2") +
+                                                  number("C1", "3") + number("B1", "4") + "</row>")),
+       "a linha 1 tem a célula B1 depois da coluna C"},
       {"cells out of column order",
        replaced("xl/worksheets/sheet1.xml", sheet("<row r=\"2\">" + number("C2", "1") + number("A2", "2") + "</row>")),
        "a linha 2 tem a célula A2 depois da coluna C"},
@@ -702,6 +755,110 @@ TEST_F(XlsxReader, APartClaimingMoreThanTheLimitIsRefusedBeforeReading) {
   claim_size(path, "xl/worksheets/sheet1.xml", 0xC0000000u);
   expect_failure(read(path),
                  "a parte xl/worksheets/sheet1.xml declara 3072 MiB descompactados, acima do limite de 1024 MiB");
+}
+
+// Two zip items of one part name, the second written in other case or in the same: whichever a reader took,
+// another program would take the other, so the package is damaged.
+TEST_F(XlsxReader, TwoItemsOfOnePartNameAreADamagedWorkbook) {
+  struct Case {
+    const char* name;
+    std::string second_name;  // written as this, then renamed in the archive's bytes to `renamed`
+    std::string renamed;
+  };
+  const std::vector<Case> cases = {
+      {"names differing in case", "XL/Worksheets/Sheet1.xml", "XL/Worksheets/Sheet1.xml"},
+      {"the same name", "xl/worksheets/sheetX.xml", "xl/worksheets/sheet1.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parts parts = sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "Primeira") + "</row>")).parts();
+    parts.push_back({c.second_name, sheet("<row r=\"1\">" + inline_text("A1", "Segunda") + "</row>")});
+    const std::string path = folder_.file("duplicada.xlsx");
+    write_zip(path, parts, ZipMethod::kStore);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (size_t at = bytes.find(c.second_name); at != std::string::npos; at = bytes.find(c.second_name, at + 1))
+      bytes.replace(at, c.renamed.size(), c.renamed);
+    write_bytes(path, bytes);
+    expect_failure(read(path), "o arquivo ZIP tem duas partes com o nome xl/worksheets/sheet1.xml");
+  }
+}
+
+// Expat hands a token on only once it is whole: a start tag past the limit is refused as soon as it is,
+// and one below it (a format code of 768 KiB that 100,000 cell formats share) is read and classified.
+TEST_F(XlsxReader, LongTokensAreReadUpToTheLimitAndRefusedBeyondIt) {
+  static_assert(XlsxXmlStream::kMaxTokenBytes == size_t{1} << 20);
+  const std::string long_name(XlsxXmlStream::kMaxTokenBytes, 'n');
+  HandWorkbook named = sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "A") + "</row>"));
+  named.workbook_xml =
+      xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes +
+          "\"><sheets><sheet name=\"" + long_name + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  expect_failure(read_hand(named),
+                 "a parte xl/workbook.xml tem um elemento, comentário ou instrução de mais de 1 MiB (linha 2)");
+
+  HandWorkbook dated = sheet_only(sheet("<row r=\"1\">" + inline_text("A1", "Data") + "</row><row r=\"2\">" +
+                                        number("A2", "45360", 99'999) + "</row>"));
+  std::string formats;
+  for (int i = 0; i < 100'000; ++i) formats += "<xf numFmtId=\"164\"/>";
+  dated.styles = "<numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;" + std::string(3 << 18, 'd') +
+                 "&quot;yyyy-mm-dd\"/></numFmts><cellXfs>" + formats + "</cellXfs>";
+  const Read r = read_hand(dated);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_EQ(r.rows, (Cells{{"2024-03-09 00:00:00"}}));
+}
+
+// Every part of a read reports its phase, and a cancel in any of them ends the read with null rows, no box.
+TEST_F(XlsxReader, EveryPartReportsItsPhaseAndAnswersCancel) {
+  class CancellingProgress : public Progress {
+   public:
+    explicit CancellingProgress(size_t cancel_in_phase) : cancel_in_phase_(cancel_in_phase) {}
+    void begin_phase(std::string_view text, ProgressUnit, uint64_t) override { phases.emplace_back(text); }
+    void advance(uint64_t, uint64_t) override {
+      if (phases.size() == cancel_in_phase_) cancelled_ = true;
+      throw_if_cancelled();
+    }
+    bool cancelled() const override { return cancelled_; }
+    std::vector<std::string> phases;
+
+   private:
+    size_t cancel_in_phase_;
+    bool cancelled_ = false;
+  };
+  HandWorkbook book = sheet_only(
+      sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">" + number("A2", "45360", 0) + "</row>"));
+  book.shared_strings = "<si><t>Data</t></si>";
+  book.styles = "<cellXfs><xf numFmtId=\"14\"/></cellXfs>";
+  const std::string path = folder_.file("fases.xlsx");
+  write_zip(path, book.parts());
+  const std::string structure = "Lendo a estrutura da pasta de trabalho";
+  const std::vector<std::string> all = {
+      structure,         structure, structure, "Lendo os textos da planilha", "Lendo os estilos da planilha",
+      "Lendo a planilha"};
+  {
+    CancellingProgress never(0);
+    RecordingMessages messages;
+    const FileContents contents = FileImporter::read_excel(path, messages, never);
+    EXPECT_EQ(never.phases, all);
+    ASSERT_TRUE(contents.rows);
+    EXPECT_EQ(contents.rows->size(), 1u);
+  }
+  for (size_t phase = 1; phase <= all.size(); ++phase) {
+    SCOPED_TRACE(phase);
+    CancellingProgress progress(phase);
+    RecordingMessages messages;
+    const FileContents contents = FileImporter::read_excel(path, messages, progress);
+    EXPECT_EQ(progress.phases.size(), phase);
+    EXPECT_FALSE(contents.rows);
+    EXPECT_TRUE(messages.boxes.empty());
+  }
+}
+
+// A pipe named as a workbook is refused before anything waits for a writer to open it.
+TEST_F(XlsxReader, APipeIsRefusedAtOnce) {
+  const std::string path = folder_.file("fila.xlsx");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  expect_failure(read(path), path + " não é um arquivo comum");
 }
 
 // A header in XFD1 over rows of one cell each: every row reads as 16,384 cells, nulls around its value,
