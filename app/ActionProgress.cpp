@@ -29,8 +29,8 @@ QString count(uint64_t n) { return brazilian().toString(static_cast<qulonglong>(
 }  // namespace
 
 ActionProgress::ActionProgress(QWidget* window, std::chrono::milliseconds show_after,
-                               std::chrono::milliseconds hold_patience)
-    : window_(window), show_after_(show_after) {
+                               std::chrono::milliseconds hold_patience, std::chrono::milliseconds pump_every)
+    : window_(window), show_after_(show_after), pump_every_(pump_every) {
   set_hold_patience(hold_patience);
   since_start_.start();
   since_pump_.start();
@@ -67,7 +67,7 @@ void ActionProgress::wait_slice() {
 }
 
 void ActionProgress::pump_when_due() {
-  if (since_pump_.elapsed() >= kPumpEvery.count()) pump();
+  if (since_pump_.elapsed() >= pump_every_.count()) pump();
 }
 
 void ActionProgress::pump() {

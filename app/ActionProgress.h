@@ -33,8 +33,10 @@ class ActionProgress : public QObject, public Progress {
 
   // `window` is the main window, whose input is dropped until the action ends.
   // `hold_patience`: how long a held step waits before the user may stop waiting (Progress::hold_patience).
+  // `pump_every`: how often the event loop runs (kPumpEvery; zero runs it at every report, for the tests).
   ActionProgress(QWidget* window, std::chrono::milliseconds show_after = kShowAfter,
-                 std::chrono::milliseconds hold_patience = kHoldPatience);
+                 std::chrono::milliseconds hold_patience = kHoldPatience,
+                 std::chrono::milliseconds pump_every = kPumpEvery);
   ~ActionProgress() override;
   ActionProgress(const ActionProgress&) = delete;
   ActionProgress& operator=(const ActionProgress&) = delete;
@@ -60,7 +62,7 @@ class ActionProgress : public QObject, public Progress {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Runs the event loop when kPumpEvery has passed since it last ran.
+  // Runs the event loop when pump_every has passed since it last ran.
   void pump_when_due();
   void pump();
   void show_dialog();
@@ -71,6 +73,7 @@ class ActionProgress : public QObject, public Progress {
 
   QWidget* window_;
   std::chrono::milliseconds show_after_;
+  std::chrono::milliseconds pump_every_;
   QElapsedTimer since_start_;
   QElapsedTimer since_pump_;
   QElapsedTimer since_redraw_;

@@ -268,7 +268,7 @@ Progress& MultiDatabaseApp::progress() { return progress_ ? static_cast<Progress
 
 void MultiDatabaseApp::run_action(const std::function<void()>& action) {
   {
-    ActionProgress progress(this, ActionProgress::kShowAfter, hold_patience_);
+    ActionProgress progress(this, show_progress_after_, hold_patience_, pump_every_);
     progress_ = &progress;
     dialogs_.set_progress(&progress);
     try {

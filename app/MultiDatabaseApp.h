@@ -56,6 +56,12 @@ class MultiDatabaseApp : public QWidget {
   // How long an import's COMMIT is waited for before its Cancel becomes "Parar de esperar" (kHoldPatience
   // unless set; the tests shorten it).
   void set_hold_patience(std::chrono::milliseconds patience) { hold_patience_ = patience; }
+  // How long an action runs before its progress window shows, and how often it runs the event loop
+  // (ActionProgress::kShowAfter and kPumpEvery unless set; the tests shorten both so that small files show it).
+  void set_progress_pace(std::chrono::milliseconds show_after, std::chrono::milliseconds pump_every) {
+    show_progress_after_ = show_after;
+    pump_every_ = pump_every;
+  }
 
   // The values bound to widgets. The connection text is the one typed, also while the field draws it masked.
   QString connection_var() const { return connection_entry->connection_text(); }
@@ -119,6 +125,8 @@ class MultiDatabaseApp : public QWidget {
   PausingDialogs dialogs_;
   ActionProgress* progress_ = nullptr;
   std::chrono::milliseconds hold_patience_ = kHoldPatience;
+  std::chrono::milliseconds show_progress_after_ = ActionProgress::kShowAfter;
+  std::chrono::milliseconds pump_every_ = ActionProgress::kPumpEvery;
   QString file_label_text_;
   QString file_label_colour_;
   // A name kept as the drop-down's placeholder after its list changed.

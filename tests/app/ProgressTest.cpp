@@ -49,12 +49,14 @@ std::string long_csv(size_t rows) {
   return out;
 }
 
-// Looks for the window's progress window every 10 ms while an action runs (the timer fires when the
-// action hands control to the event loop); records what it showed and presses Cancel when asked.
+// Looks for the window's progress window at every pass of the event loop while an action runs (the timer
+// fires when the action hands control to the event loop); records what it first showed of `phase` (of any
+// phase when empty) and, when asked, presses Cancel at the next pass, so the press lands inside that phase.
 class ProgressWatcher {
  public:
-  ProgressWatcher(QWidget& window, bool cancel) : window_(window), cancel_(cancel) {
-    timer_.setInterval(10);
+  ProgressWatcher(QWidget& window, bool cancel, QString phase = {})
+      : window_(window), cancel_(cancel), phase_(std::move(phase)) {
+    timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
     timer_.start();
   }
@@ -69,19 +71,35 @@ class ProgressWatcher {
   void look() {
     if (const QCursor* c = QGuiApplication::overrideCursor()) cursor = c->shape();
     auto* dialog = window_.findChild<QProgressDialog*>();
-    if (!dialog || !dialog->isVisible() || seen) return;
+    if (!dialog || !dialog->isVisible() || pressed_) return;
+    auto* button = dialog->findChild<QPushButton*>();
+    if (seen) {
+      if (cancel_ && button) QTest::mouseClick(button, Qt::LeftButton);
+      pressed_ = cancel_;
+      return;
+    }
+    if (!dialog->labelText().startsWith(phase_)) return;
     seen = true;
     label = dialog->labelText();
-    auto* button = dialog->findChild<QPushButton*>();
     cancel_text = button ? button->text() : QString();
     if (on_seen) on_seen();
-    if (cancel_ && button) QTest::mouseClick(button, Qt::LeftButton);
   }
 
   QWidget& window_;
   bool cancel_;
+  QString phase_;
+  bool pressed_ = false;
   QTimer timer_;
 };
+
+// The progress window shows at an action's first pass of the event loop, which runs at every report: small
+// files show it as long ones do with the window's own pace.
+void show_progress_at_once(MultiDatabaseApp& window) {
+  window.set_progress_pace(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+}
+
+const QString kDetectionPhase = QStringLiteral("Detectando a codificação do arquivo\n");
+const QString kRowsPhase = QStringLiteral("Importando as linhas\n");
 
 bool progress_window_visible(QWidget& window) {
   auto* dialog = window.findChild<QProgressDialog*>();
@@ -94,10 +112,12 @@ constexpr auto kPressLimit = std::chrono::milliseconds(2000);
 // How long a wait runs before the press: long enough that the client is surely stuck in it.
 constexpr auto kWaitBeforePress = std::chrono::milliseconds(300);
 
-// Once the progress window shows: runs `first`, then after kWaitBeforePress presses its Cancel and keeps the
-// time and the progress window's text of the press. The timer fires only if the wait runs the event loop.
+// Once the progress window shows `phase` (any phase when empty): runs `first`, then after kWaitBeforePress
+// presses its Cancel and keeps the time and the progress window's text of the press. The timer fires only if
+// the wait runs the event loop.
 struct DelayedPress {
-  DelayedPress(QWidget& window, std::function<void()> first) : watcher(window, false) {
+  DelayedPress(QWidget& window, std::function<void()> first, QString phase = {})
+      : watcher(window, false, std::move(phase)) {
     watcher.on_seen = [this, &window, first] {
       if (first) first();
       QTimer::singleShot(kWaitBeforePress, &context, [this, &window] {
@@ -134,12 +154,13 @@ void add_server_rows() {
   QTest::newRow("MariaDB") << false;
 }
 
-// Connects to `text`, picks its table "clientes" and reads a file of 300,000 rows into it; true when none of
-// this showed a box.
+// Connects to `text`, picks its table "clientes" and reads a file of 3,000 rows into it, the window's progress
+// showing at once; true when none of this showed a box.
 bool ready_long_import(AppHarness& app, const std::string& text) {
+  show_progress_at_once(app.window());
   app.connect_to(text);
   app.pick_table("clientes");
-  app.choose_file("longo.csv", long_csv(300'000));
+  app.choose_file("longo.csv", long_csv(3'000));
   return app.dialogs().boxes.empty();
 }
 
@@ -250,10 +271,11 @@ class ProgressTest : public QObject {
  private slots:
   void a_long_read_shows_the_progress_window_in_portuguese_and_keeps_every_row() {
     AppHarness app;
-    ProgressWatcher watcher(app.window(), false);
+    show_progress_at_once(app.window());
+    ProgressWatcher watcher(app.window(), false, kDetectionPhase);
     // Only the progress window takes input while the read runs.
     watcher.on_seen = [&] { QTest::mouseClick(app.window().select_file_button, Qt::LeftButton); };
-    app.choose_file("longo.csv", long_latin1_csv(400'000));
+    app.choose_file("longo.csv", long_latin1_csv(4'000));
     QVERIFY(watcher.seen);
     QCOMPARE(app.dialogs().file_requests.size(), size_t{1});
     QVERIFY2(watcher.label.startsWith(QStringLiteral("Detectando a codificação do arquivo\n")) ||
@@ -265,7 +287,7 @@ class ProgressTest : public QObject {
     QVERIFY(!progress_window_visible(app.window()));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QVERIFY(app.window().file_data);
-    QCOMPARE(app.window().file_data->size(), size_t{400'000});
+    QCOMPARE(app.window().file_data->size(), size_t{4'000});
     QCOMPARE(app.dialogs().boxes, std::vector<RecordedBox>{});
   }
 
@@ -432,8 +454,9 @@ class ProgressTest : public QObject {
     QVERIFY(view);
     const QString tooltip = w.file_label->toolTip();
 
-    ProgressWatcher watcher(w, true);
-    app.choose_file("longo.csv", long_latin1_csv(400'000));
+    show_progress_at_once(w);
+    ProgressWatcher watcher(w, true, kDetectionPhase);
+    app.choose_file("longo.csv", long_latin1_csv(4'000));
     QVERIFY(watcher.seen);
     QCOMPARE(w.file_label->text(), QStringLiteral("antes.csv"));
     QCOMPARE(w.file_label->toolTip(), tooltip);
@@ -479,11 +502,11 @@ class ProgressTest : public QObject {
     QVERIFY(ready_long_import(app, text));
 
     {
-      ProgressWatcher watcher(w, true);
+      ProgressWatcher watcher(w, true, kRowsPhase);
       QTest::mouseClick(w.import_button, Qt::LeftButton);
       QVERIFY(watcher.seen);
       QVERIFY2(watcher.label.startsWith(QStringLiteral("Importando as linhas\n")) &&
-                   watcher.label.endsWith(QStringLiteral(" de 300.000 linhas, 0 com erro")),
+                   watcher.label.endsWith(QStringLiteral(" de 3.000 linhas, 0 com erro")),
                qPrintable(watcher.label));
     }
     QCOMPARE(app.dialogs().boxes, (std::vector<RecordedBox>{{kSummaryTitle, kCancelledImport}}));
@@ -513,7 +536,8 @@ class ProgressTest : public QObject {
     auto& w = app.window();
     QVERIFY(ready_long_import(app, server.connection_text()));
 
-    DelayedPress press(w, [&] { server.freeze(); });
+    DelayedPress press(
+        w, [&] { server.freeze(); }, kRowsPhase);
     QTest::mouseClick(w.import_button, Qt::LeftButton);
     QVERIFY2(press.pressed, "Cancel was never pressed: the wait on the frozen server did not run the event loop");
     QVERIFY2(press.since_press() < kPressLimit.count(), qPrintable(QString::number(press.since_press()) + " ms"));
