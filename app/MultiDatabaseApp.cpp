@@ -317,9 +317,9 @@ void MultiDatabaseApp::connect_database() {
     db_info_label->setText(qt("Conectado: " + std::string(display_name(*db_type)) + " | " +
                               std::to_string(tables.size()) + " tabelas encontradas"));
     look::set_text_colour(db_info_label, QStringLiteral("green"));
-    replace_table_list(tables.names());
-    // The connect rule.
-    if (!filename.empty() && file_data && !file_data->empty() && !current_table.empty()) show_mapping_fields();
+    const WindowChoices::AfterConnect after = choices_.connected(tables.names(), shown_table());
+    replace_table_list(tables.names(), after.list);
+    if (after.build_view) show_mapping_fields();
   } catch (const OperationCancelled&) {
     // The probes stopped; the window is as it was.
   } catch (const std::exception& e) {
@@ -327,21 +327,15 @@ void MultiDatabaseApp::connect_database() {
   }
 }
 
-void MultiDatabaseApp::replace_table_list(const std::vector<std::string>& names) {
-  const std::string shown = shown_table();
+void MultiDatabaseApp::replace_table_list(const std::vector<std::string>& names,
+                                          const WindowChoices::TableList& shown) {
   const QSignalBlocker quiet(table_combo);
   table_combo->clear();
   // Each item keeps its name as the catalog gave it; its text is that name made valid for the screen
   // (U+FFFD for bytes that are no UTF-8), so two names may look alike.
-  int at = -1;
-  for (const auto& name : names) {
-    if (at < 0 && !shown.empty() && name == shown) at = table_combo->count();
-    table_combo->addItem(qt(name), QByteArray::fromStdString(name));
-  }
-  // The shown selection stays: picked again from the new list, or kept as the placeholder text.
-  placeholder_table_ = at < 0 ? shown : std::string();
-  table_combo->setPlaceholderText(qt(placeholder_table_));
-  table_combo->setCurrentIndex(at);
+  for (const auto& name : names) table_combo->addItem(qt(name), QByteArray::fromStdString(name));
+  table_combo->setPlaceholderText(qt(shown.placeholder));
+  table_combo->setCurrentIndex(shown.selected);
   show_table_name_to_readers();
 }
 
@@ -353,38 +347,35 @@ void MultiDatabaseApp::show_table_name_to_readers() {
 }
 
 std::string MultiDatabaseApp::shown_table() const {
-  if (table_combo->currentIndex() < 0) return placeholder_table_;
+  if (table_combo->currentIndex() < 0) return choices_.placeholder();
   return table_combo->currentData().toByteArray().toStdString();
 }
 
 void MultiDatabaseApp::on_table_select() {
-  current_table = shown_table();
-  placeholder_table_.clear();
+  const bool build_view = choices_.table_chosen(shown_table());
   table_combo->setPlaceholderText(QString());
   show_table_name_to_readers();
-  // The table rule.
-  if (!filename.empty() && file_data && !file_data->empty()) show_mapping_fields();
+  if (build_view) show_mapping_fields();
 }
 
 void MultiDatabaseApp::select_file() {
   const auto path = dialogs_.get_open_file_name("Selecione o arquivo de dados", kDataFileFilters);
   if (!path) return;
   progress().begin_phase("Lendo o arquivo", ProgressUnit::kNone, 0);
-  const std::string old_filename = std::exchange(filename, *path);
+  choices_.file_opening(*path);
   const QString old_label = file_label_text_, old_colour = file_label_colour_, old_tooltip = file_label->toolTip();
   show_file_name(qt(base_name(filename)), QStringLiteral("black"), qt(filename));
   FileContents contents = FileImporter::read_file(filename, dialogs_, progress());
   if (progress().cancelled()) {
     // Nothing of a cancelled read is kept.
-    filename = old_filename;
+    choices_.file_read_cancelled();
     show_file_name(old_label, old_colour, old_tooltip);
     return;
   }
   file_data = std::move(contents.rows);
   file_headers = std::move(contents.headers);
   file_unclosed_quote_line = contents.unclosed_quote_line;
-  // The file rule.
-  if (file_data && !current_table.empty()) show_mapping_fields();
+  if (choices_.file_read(WindowChoices::rows_of(file_data))) show_mapping_fields();
 }
 
 // A name too long for the label is elided in the middle; the tooltip holds the whole path.

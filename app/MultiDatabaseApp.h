@@ -22,6 +22,7 @@
 #include "app/MappingVars.h"
 #include "app/PausingDialogs.h"
 #include "app/VerticalScrolledFrame.h"
+#include "app/rules/WindowChoices.h"
 #include "common/Rows.h"
 #include "db/DatabaseInspector.h"
 #include "db/access/DatabaseKind.h"
@@ -69,14 +70,20 @@ class MultiDatabaseApp : public QWidget {
   QString table_var() const;
   bool empty_as_none_var() const { return empty_as_none_check->isChecked(); }
 
+ private:
+  // The chosen table and file and the rules after each step; declared before current_table and filename,
+  // which read it.
+  WindowChoices choices_;
+
+ public:
   // State of the work in progress. db_connection and db_type are those of the last successful connect;
-  // current_table and filename are empty until chosen.
+  // current_table and filename are empty until chosen, and only the window's steps change them.
   std::optional<std::string> db_connection;
   std::optional<DatabaseKind> db_type;
   TableStructure tables;
   std::unique_ptr<DatabaseInspector> inspector;
-  std::string current_table;
-  std::string filename;
+  const std::string& current_table = choices_.table();
+  const std::string& filename = choices_.file();
   std::vector<std::string> file_headers;
   std::optional<Rows> file_data;
   // The line of the quote that the CSV file read ends inside, if it does.
@@ -113,7 +120,8 @@ class MultiDatabaseApp : public QWidget {
   Progress& progress();
   void set_tab_order();
 
-  void replace_table_list(const std::vector<std::string>& names);
+  // Fills the table list with `names`, selecting and keeping shown what the connect rule answered.
+  void replace_table_list(const std::vector<std::string>& names, const WindowChoices::TableList& shown);
   void show_table_name_to_readers();
   // The name of the table the drop-down shows, as the catalog gave it.
   std::string shown_table() const;
@@ -129,7 +137,5 @@ class MultiDatabaseApp : public QWidget {
   std::chrono::milliseconds pump_every_ = ActionProgress::kPumpEvery;
   QString file_label_text_;
   QString file_label_colour_;
-  // A name kept as the drop-down's placeholder after its list changed.
-  std::string placeholder_table_;
   QWidget* mapping_view_ = nullptr;
 };
