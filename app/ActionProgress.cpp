@@ -120,8 +120,8 @@ void ActionProgress::update_cancel_button() {
 
 QString ActionProgress::numbers_text() const {
   if (cancel_held() && held_for() >= kShowHeldAfter)
-    return QStringLiteral("Esperando a resposta do banco há ") + count(static_cast<uint64_t>(held_for().count() / 1000)) +
-           QStringLiteral(" s");
+    return QStringLiteral("Esperando a resposta do banco há ") +
+           count(static_cast<uint64_t>(held_for().count() / 1000)) + QStringLiteral(" s");
   switch (unit_) {
     case ProgressUnit::kBytes:
       return total_ > 0 ? megabytes(done_) + QStringLiteral(" de ") + megabytes(total_) : megabytes(done_);

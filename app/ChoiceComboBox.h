@@ -12,8 +12,7 @@ class ChoiceComboBox : public WheelIgnoringComboBox {
   Q_OBJECT
 
  public:
-  ChoiceComboBox(QSize size_hint, QWidget* parent = nullptr)
-      : WheelIgnoringComboBox(parent), size_hint_(size_hint) {}
+  ChoiceComboBox(QSize size_hint, QWidget* parent = nullptr) : WheelIgnoringComboBox(parent), size_hint_(size_hint) {}
 
   QSize sizeHint() const override { return size_hint_; }
   QSize minimumSizeHint() const override { return size_hint_; }

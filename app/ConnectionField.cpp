@@ -11,8 +11,8 @@ ConnectionField::ConnectionField(const QString& text, QWidget* parent) : QLineEd
 
 QString ConnectionField::masked(const QString& text) {
   const std::string typed = text.toStdString();
-  const SecretMask mask(DatabaseDetector::names_sqlite_file(typed) ? std::optional(DatabaseKind::kSqlite) : std::nullopt,
-                        typed);
+  const SecretMask mask(
+      DatabaseDetector::names_sqlite_file(typed) ? std::optional(DatabaseKind::kSqlite) : std::nullopt, typed);
   return QString::fromStdString(mask.mask(typed, kShownMask));
 }
 

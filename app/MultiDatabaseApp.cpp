@@ -43,8 +43,7 @@ QString qt(const std::string& s) { return QString::fromStdString(s); }
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // Adds `widget` to a vertical stack with the given space above and below.
-void add_padded(QBoxLayout* layout, QWidget* widget, int above, int below, Qt::Alignment align = {},
-                int stretch = 0) {
+void add_padded(QBoxLayout* layout, QWidget* widget, int above, int below, Qt::Alignment align = {}, int stretch = 0) {
   layout->addSpacing(above);
   layout->addWidget(widget, stretch, align);
   layout->addSpacing(below);

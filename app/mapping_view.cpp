@@ -33,11 +33,11 @@ QWidget* make_title(const MappingViewContent& content) {
   layout->setContentsMargins(0, 10 - kCellPadY, 0, 10 - kCellPadY);
   layout->setSpacing(0);
   auto* title = look::plain_label(QString::fromStdString("Mapeamento: " + content.file_name + " → " + content.table +
-                                                  " (" + content.db_type + ")"));
+                                                         " (" + content.db_type + ")"));
   title->setObjectName(QStringLiteral("mapping_title"));
   title->setFont(look::arial(12, true));
-  auto* info = look::plain_label(QString::fromStdString("Banco: " + content.db_type +
-                                                 " | Valores vazios: " + (content.empty_as_none ? "NULL" : "string vazia")));
+  auto* info = look::plain_label(QString::fromStdString(
+      "Banco: " + content.db_type + " | Valores vazios: " + (content.empty_as_none ? "NULL" : "string vazia")));
   info->setObjectName(QStringLiteral("mapping_info"));
   info->setFont(look::arial(9, false));
   look::set_text_colour(info, QStringLiteral("blue"));
@@ -105,7 +105,8 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     const Column& column = content.columns[k];
     const int row = static_cast<int>(k) + 2;
     // The label is the drop-down's buddy, which reads "&" as a mnemonic mark: doubled, it is drawn as written.
-    QLabel* name = look::plain_label(QString::fromStdString(column.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    QLabel* name =
+        look::plain_label(QString::fromStdString(column.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
     grid->addWidget(name, row, 0, Qt::AlignLeft);
     auto* type = look::plain_label(QString::fromStdString(column.type));
     type->setPalette(blue);

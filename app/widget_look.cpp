@@ -11,7 +11,9 @@ QLabel* plain_label(const QString& text) {
   return label;
 }
 
-QFont arial(int points, bool bold) { return QFont(QStringLiteral("Arial"), points, bold ? QFont::Bold : QFont::Normal); }
+QFont arial(int points, bool bold) {
+  return QFont(QStringLiteral("Arial"), points, bold ? QFont::Bold : QFont::Normal);
+}
 
 void set_text_colour(QWidget* widget, const QString& colour) {
   QPalette palette = widget->palette();
@@ -23,12 +25,12 @@ void set_text_colour(QWidget* widget, const QString& colour) {
 void set_button_colours(QWidget* button, const QString& background, const QString& foreground,
                         const QString& disabled_foreground) {
   const QColor face(background);
-  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
-                                       " border-radius: 3px; padding: 4px 12px; }"
-                                       " QPushButton:pressed { background-color: %3; }"
-                                       " QPushButton:disabled { color: %4; }")
-                            .arg(face.name(), QColor(foreground).name(), face.darker(130).name(),
-                                 QColor(disabled_foreground).name()));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
+                     " border-radius: 3px; padding: 4px 12px; }"
+                     " QPushButton:pressed { background-color: %3; }"
+                     " QPushButton:disabled { color: %4; }")
+          .arg(face.name(), QColor(foreground).name(), face.darker(130).name(), QColor(disabled_foreground).name()));
 }
 
 int chars_width(const QWidget* widget, int chars, int extra) {

@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
     outcomes.thaw();
     // The import's session ends once the server runs again; the count is taken after that.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::string rows =
-        *open_database(kind, connection_text)->query("SELECT count(*) FROM " + table).at(0).at(0);
+    const std::string rows = *open_database(kind, connection_text)->query("SELECT count(*) FROM " + table).at(0).at(0);
     std::printf("%.1f %s\n", latency, rows.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Erro: %s\n", e.what());

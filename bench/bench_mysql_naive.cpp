@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   const SimpleCsv csv(argv[7]);
   MYSQL* conn = mysql_init(nullptr);
   mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  if (!mysql_real_connect(conn, argv[1], argv[3], argv[4], argv[5], static_cast<unsigned>(std::stoi(argv[2])),
-                          nullptr, 0)) {
+  if (!mysql_real_connect(conn, argv[1], argv[3], argv[4], argv[5], static_cast<unsigned>(std::stoi(argv[2])), nullptr,
+                          0)) {
     std::fprintf(stderr, "%s\n", mysql_error(conn));
     return 1;
   }
@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
       binds[i].is_null = &nulls[i];
     }
     mysql_stmt_bind_param(stmt, binds.data());
-    if (mysql_stmt_execute(stmt) == 0) ++ok;
-    else ++failed;
+    if (mysql_stmt_execute(stmt) == 0)
+      ++ok;
+    else
+      ++failed;
   });
   const bool committed = mysql_commit(conn) == 0;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s", PQerrorMessage(conn));
     return 1;
   }
-  const std::string sql = std::string("INSERT INTO ") + argv[2] +
-                          " VALUES ($1, $2, $3, $4, $5, $6, $7, $8)";
+  const std::string sql = std::string("INSERT INTO ") + argv[2] + " VALUES ($1, $2, $3, $4, $5, $6, $7, $8)";
   long ok = 0, failed = 0;
   const auto start = std::chrono::steady_clock::now();
   run(conn, "BEGIN");

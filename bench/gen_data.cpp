@@ -18,15 +18,16 @@
 
 namespace {
 
-const std::vector<std::string> kFirst = {"Ana", "João", "Maria", "José", "Antônio", "Francisca", "Luíza",
-                                         "Conceição", "Sebastião", "Gonçalo", "Inês", "Tânia", "Cláudio",
-                                         "Márcia", "Raimundo", "Lúcia"};
-const std::vector<std::string> kLast = {"Silva", "Santos", "Araújo", "Gonçalves", "Simões", "Magalhães",
-                                        "Conceição", "Brandão", "Assunção", "Galvão", "Pereira", "Lóssio"};
-const std::vector<std::string> kCities = {"São Paulo", "Belém", "Goiânia", "Maceió", "São Luís",
+const std::vector<std::string> kFirst = {"Ana",     "João",      "Maria",     "José",    "Antônio", "Francisca",
+                                         "Luíza",   "Conceição", "Sebastião", "Gonçalo", "Inês",    "Tânia",
+                                         "Cláudio", "Márcia",    "Raimundo",  "Lúcia"};
+const std::vector<std::string> kLast = {"Silva",     "Santos",  "Araújo",   "Gonçalves", "Simões",  "Magalhães",
+                                        "Conceição", "Brandão", "Assunção", "Galvão",    "Pereira", "Lóssio"};
+const std::vector<std::string> kCities = {"São Paulo",     "Belém",          "Goiânia", "Maceió", "São Luís",
                                           "Florianópolis", "Ribeirão Preto", "Vitória", "Cuiabá", "Niterói"};
-const std::vector<std::string> kNotes = {"", "cliente antiga", "pagamento em dia", "endereço novo",
-                                         "atenção: ligar à tarde", "", "VIP", "promoção de verão"};
+const std::vector<std::string> kNotes = {
+    "",    "cliente antiga",   "pagamento em dia", "endereço novo", "atenção: ligar à tarde", "",
+    "VIP", "promoção de verão"};
 
 class Random {
  public:
@@ -35,7 +36,9 @@ class Random {
     return static_cast<uint32_t>(state_ >> 33);
   }
   template <class T>
-  const T& pick(const std::vector<T>& v) { return v[next() % v.size()]; }
+  const T& pick(const std::vector<T>& v) {
+    return v[next() % v.size()];
+  }
 
  private:
   uint64_t state_ = 20261216;
@@ -67,7 +70,8 @@ std::string to_1252(const std::string& utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) out.push_back(static_cast<char>(b));
+    if (b < 0x80)
+      out.push_back(static_cast<char>(b));
     else {
       const auto b1 = static_cast<unsigned char>(utf8[++i]);
       out.push_back(static_cast<char>(((b & 0x1F) << 6) | (b1 & 0x3F)));
@@ -125,8 +129,10 @@ int main(int argc, char** argv) {
       const auto r = static_cast<lxw_row_t>(i + 1);
       worksheet_write_number(ws, r, 0, static_cast<double>(i + 1), nullptr);
       for (int c = 1; c < 8; ++c) {
-        if (c == 4) worksheet_write_number(ws, r, 4, std::stod(row.fields[4]), nullptr);
-        else if (c == 5) worksheet_write_number(ws, r, 5, std::stod(row.fields[5]), nullptr);
+        if (c == 4)
+          worksheet_write_number(ws, r, 4, std::stod(row.fields[4]), nullptr);
+        else if (c == 5)
+          worksheet_write_number(ws, r, 5, std::stod(row.fields[5]), nullptr);
         else if (!row.fields[c].empty())
           worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), row.fields[c].c_str(), nullptr);
       }

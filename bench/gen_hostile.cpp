@@ -81,8 +81,8 @@ void write_wide_xlsx(const std::filesystem::path& path) {
   ZipWriter archive(path.string());
   add_frame(archive, false);
   archive.add_streamed("xl/worksheets/sheet1.xml",
-                       sheet("<row r=\"1\"><c r=\"XFD1\" t=\"inlineStr\"><is><t>ultima</t></is></c></row>",
-                             1'000'001, [](uint64_t n, std::string& out) {
+                       sheet("<row r=\"1\"><c r=\"XFD1\" t=\"inlineStr\"><is><t>ultima</t></is></c></row>", 1'000'001,
+                             [](uint64_t n, std::string& out) {
                                const std::string r = std::to_string(n);
                                out += "<row r=\"" + r + "\"><c r=\"A" + r + "\"><v>" + r + "</v></c></row>";
                              }));

@@ -16,8 +16,10 @@ Rows Rows::from_cells(const std::vector<std::vector<std::optional<std::string>>>
   Rows rows;
   for (const auto& row : cells) {
     for (const auto& cell : row) {
-      if (cell) rows.add_text(*cell);
-      else rows.add_null();
+      if (cell)
+        rows.add_text(*cell);
+      else
+        rows.add_null();
     }
     rows.end_row();
   }
@@ -240,8 +242,10 @@ std::ptrdiff_t Rows::Row::stored_index(size_t k) const {
   size_t low = 0, high = (end_ - begin_ - 1) / 2;
   while (low < high) {
     const size_t mid = (low + high) / 2;
-    if (rows_->word(begin_ + 1 + 2 * mid) < k) low = mid + 1;
-    else high = mid;
+    if (rows_->word(begin_ + 1 + 2 * mid) < k)
+      low = mid + 1;
+    else
+      high = mid;
   }
   if (low < (end_ - begin_ - 1) / 2 && rows_->word(begin_ + 1 + 2 * low) == k) return static_cast<std::ptrdiff_t>(low);
   return -1;

@@ -31,7 +31,7 @@ size_t sequence_length(std::string_view s, size_t i) {
   }
   if (b0 >= 0xF0 && b0 <= 0xF4) {
     if (left < 4 || !is_continuation(at(1)) || !is_continuation(at(2)) || !is_continuation(at(3))) return 0;
-    if (b0 == 0xF0 && at(1) < 0x90) return 0;  // overlong
+    if (b0 == 0xF0 && at(1) < 0x90) return 0;   // overlong
     if (b0 == 0xF4 && at(1) >= 0x90) return 0;  // above U+10FFFF
     return 4;
   }

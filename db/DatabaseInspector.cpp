@@ -42,11 +42,16 @@ TableStructure DatabaseInspector::get_table_structure() {
     // The text named a server that did not answer; opening it as a file would only hide that.
     if (unanswered_) throw DatabaseError(*unanswered_);
     switch (db_type) {
-      case DatabaseKind::kSqlite: return _get_sqlite_structure();
-      case DatabaseKind::kPostgres: return _get_postgresql_structure();
-      case DatabaseKind::kMysql: return _get_mysql_structure();
-      case DatabaseKind::kSqlServer: return _get_sqlserver_structure();
-      case DatabaseKind::kOracle: return _get_generic_structure();
+      case DatabaseKind::kSqlite:
+        return _get_sqlite_structure();
+      case DatabaseKind::kPostgres:
+        return _get_postgresql_structure();
+      case DatabaseKind::kMysql:
+        return _get_mysql_structure();
+      case DatabaseKind::kSqlServer:
+        return _get_sqlserver_structure();
+      case DatabaseKind::kOracle:
+        return _get_generic_structure();
     }
   } catch (const OperationCancelled&) {
   } catch (const std::exception& e) {

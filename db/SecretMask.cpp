@@ -21,11 +21,13 @@ bool names_password(std::string_view option) { return iequals(option, "password"
 // A file path holds no password; every other kind's text is a URL or the part of one after its scheme.
 bool may_hold_password(DatabaseKind kind) {
   switch (kind) {
-    case DatabaseKind::kSqlite: return false;
+    case DatabaseKind::kSqlite:
+      return false;
     case DatabaseKind::kPostgres:
     case DatabaseKind::kMysql:
     case DatabaseKind::kSqlServer:
-    case DatabaseKind::kOracle: return true;
+    case DatabaseKind::kOracle:
+      return true;
   }
   return true;
 }

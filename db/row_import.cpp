@@ -204,8 +204,8 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     progress.begin_phase("Importando as linhas", ProgressUnit::kRows, file_data->size());
     connection.begin();
     const MappedValues values(*file_data, field_mapping, empty_as_none, !connection.stores_nul_in_text());
-    connection.insert_rows(build_insert_sql(connection, kind, table_name, field_mapping), field_mapping.size(),
-                           values, tally);
+    connection.insert_rows(build_insert_sql(connection, kind, table_name, field_mapping), field_mapping.size(), values,
+                           tally);
     // The last point where a cancel is taken. Once COMMIT is sent the server may commit whatever the client
     // does, so the commit and the close run to their end and the summary says what happened.
     progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
@@ -224,10 +224,10 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     return true;
   } catch (const CommitOutcomeUnknown& e) {
     close_quietly(connection);
-    messages.show_info("Resultado da Importação",
-                       unknown_outcome_text(kind, table_name, shown_client_text(mask, e.what()), tally.succeeded(),
-                                            tally.failed()),
-                       tally.take_details());
+    messages.show_info(
+        "Resultado da Importação",
+        unknown_outcome_text(kind, table_name, shown_client_text(mask, e.what()), tally.succeeded(), tally.failed()),
+        tally.take_details());
     return false;
   } catch (const OperationCancelled&) {
     // Cancels come from the row loop or the phase before the commit (the commit holds the cancel), so

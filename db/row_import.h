@@ -23,9 +23,9 @@ inline constexpr const char* kCancelledImportText = "A importação foi cancelad
 std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
                              const FieldMapping& field_mapping);
 
-// Shows the summary "Resultado da Importação", with every error line in its details, and returns true, or shows "Erro ao importar dados: {e}" and
-// returns false when anything outside a row fails; then nothing is committed unless the commit itself
-// succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
+// Shows the summary "Resultado da Importação", with every error line in its details, and returns true, or shows "Erro
+// ao importar dados: {e}" and returns false when anything outside a row fails; then nothing is committed unless the
+// commit itself succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
 // error lines pass through `mask`. Every row's outcome is reported to `progress`; a cancel rolls back,
 // closes, shows kCancelledImportText in "Resultado da Importação" and returns false. A COMMIT whose outcome
 // the client cannot learn (CommitOutcomeUnknown) shows unknown_outcome_text in "Resultado da Importação",

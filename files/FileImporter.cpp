@@ -95,8 +95,10 @@ void decode_into(const std::string& path, const Detection& detection, Splitter& 
 
 void add_cell(Rows& rows, std::string_view raw) {
   const std::optional<std::string_view> value = DataCleaner::clean_value_text(raw);
-  if (value) rows.add_text(*value);
-  else rows.add_null();
+  if (value)
+    rows.add_text(*value);
+  else
+    rows.add_null();
 }
 
 // Short rows are padded with empty texts before cleaning, so every row is at least as wide as the headers.
@@ -173,13 +175,12 @@ class TxtContents : public LineSplitter::Sink {
  private:
   void read_header_line(std::string_view line) {
     const std::string_view first = drop_leading_byte_order_marks(text::trim(line));
-    delimiter_ = first.find('\t') != std::string_view::npos ? '\t'
+    delimiter_ = first.find('\t') != std::string_view::npos  ? '\t'
                  : first.find(';') != std::string_view::npos ? ';'
-                                                              : ',';
+                                                             : ',';
     const std::string_view kept = delimiter_ == '\t' ? drop_leading_byte_order_marks(fields_of(line)) : first;
-    split_at(kept, delimiter_, [this](std::string_view part) {
-      headers_.emplace_back(DataCleaner::clean_header_text(part));
-    });
+    split_at(kept, delimiter_,
+             [this](std::string_view part) { headers_.emplace_back(DataCleaner::clean_header_text(part)); });
   }
 
   // A tab-delimited line keeps its tabs at the ends, so empty leading and trailing fields stay in

@@ -22,8 +22,10 @@ void LineSplitter::feed(std::string_view text) {
     }
     i = j + 1;
     if (text[j] == '\r') {
-      if (i == text.size()) skip_line_feed_ = true;
-      else if (text[i] == '\n') ++i;
+      if (i == text.size())
+        skip_line_feed_ = true;
+      else if (text[i] == '\n')
+        ++i;
     }
   }
 }

@@ -36,8 +36,7 @@ TextDecoder::Converter TextDecoder::open_converter(const std::string& name, std:
   UErrorCode error = U_ZERO_ERROR;
   Converter converter(ucnv_open(name.c_str(), &error));
   if (U_FAILURE(error) || !converter) {
-    throw std::runtime_error("codificação desconhecida: " + std::string(asked_for) + " (" +
-                             u_errorName(error) + ")");
+    throw std::runtime_error("codificação desconhecida: " + std::string(asked_for) + " (" + u_errorName(error) + ")");
   }
   return converter;
 }
@@ -46,8 +45,8 @@ std::string TextDecoder::converter_name(std::string_view encoding) {
   // The names uchardet 0.0.7 gave WINDOWS-1252 and ISO-8859-1 files of a few Brazilian names, cities and
   // streets, each of them decoding some of those files wrongly (tools/encoding-survey counts them).
   static constexpr std::string_view kReadAsWindows1252[] = {
-      "ISO-8859-1",  "IBM852",       "MAC-CENTRALEUROPE", "ISO-8859-13", "ISO-8859-10",
-      "ISO-8859-2",  "WINDOWS-1250", "WINDOWS-1258",      "VISCII",
+      "ISO-8859-1", "IBM852",       "MAC-CENTRALEUROPE", "ISO-8859-13", "ISO-8859-10",
+      "ISO-8859-2", "WINDOWS-1250", "WINDOWS-1258",      "VISCII",
   };
   for (const std::string_view name : kReadAsWindows1252)
     if (same_name(encoding, name)) return "windows-1252";

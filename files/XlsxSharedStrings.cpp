@@ -37,8 +37,7 @@ class SharedStringsHandler : public XlsxXmlHandler {
 
 }  // namespace
 
-XlsxSharedStrings XlsxSharedStrings::read(const XlsxArchive& archive, const std::string& part,
-                                          Progress& progress) {
+XlsxSharedStrings XlsxSharedStrings::read(const XlsxArchive& archive, const std::string& part, Progress& progress) {
   XlsxSharedStrings table;
   SharedStringsHandler handler(table);
   archive.parse(part, handler, progress, "Lendo os textos da planilha");

@@ -14,8 +14,7 @@ class XlsxXmlHandler {
  public:
   virtual ~XlsxXmlHandler() = default;
   // `parent`: the local name of the enclosing element, empty for the part's root element.
-  virtual void start_element(std::string_view name, std::string_view parent,
-                             const XlsxXmlAttributes& attributes) = 0;
+  virtual void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& attributes) = 0;
   virtual void end_element(std::string_view name) = 0;
   // Character data; one text may arrive in several pieces.
   virtual void characters(std::string_view) {}

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int64_t kMillisecondsPerDay = 86'400'000;
 constexpr int64_t kMicrosecondsPerDay = 86'400'000'000;
-constexpr double kLastSerial = 2958466.0;  // 10000-01-01 in the 1900 system
+constexpr double kLastSerial = 2958466.0;   // 10000-01-01 in the 1900 system
 constexpr double kFirstSerial = -700000.0;  // before 0001-01-01 in both systems; the year is checked after
 constexpr double kLongestDurationDays = 1e8;
 
@@ -179,12 +179,18 @@ std::optional<Duration> iso_duration(std::string_view s) {
     s.remove_prefix(1);
     uint64_t unit_us = 0;
     if (!in_time && (unit == 'Y' || unit == 'M') && *n == 0) continue;
-    if (!in_time && unit == 'W') unit_us = 7 * kMicrosecondsPerDay;
-    else if (!in_time && unit == 'D') unit_us = kMicrosecondsPerDay;
-    else if (in_time && unit == 'H') unit_us = 3'600'000'000;
-    else if (in_time && unit == 'M') unit_us = 60'000'000;
-    else if (in_time && unit == 'S') unit_us = 1'000'000;
-    else return std::nullopt;
+    if (!in_time && unit == 'W')
+      unit_us = 7 * kMicrosecondsPerDay;
+    else if (!in_time && unit == 'D')
+      unit_us = kMicrosecondsPerDay;
+    else if (in_time && unit == 'H')
+      unit_us = 3'600'000'000;
+    else if (in_time && unit == 'M')
+      unit_us = 60'000'000;
+    else if (in_time && unit == 'S')
+      unit_us = 1'000'000;
+    else
+      return std::nullopt;
     if (*n > kLongest / unit_us) return std::nullopt;
     us += *n * unit_us + fraction;
     if (us >= kLongest) return std::nullopt;
@@ -242,9 +248,7 @@ RawValue iso_moment(std::string_view s, NumberKind kind, bool date1904) {
                   static_cast<int>(us % 1'000'000)};
 }
 
-Duration duration(double days) {
-  return normalised_duration(std::llround(days * kMicrosecondsPerDay));
-}
+Duration duration(double days) { return normalised_duration(std::llround(days * kMicrosecondsPerDay)); }
 
 }  // namespace
 

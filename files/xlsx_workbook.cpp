@@ -33,8 +33,7 @@ class RelationshipsHandler : public XlsxXmlHandler {
   explicit RelationshipsHandler(std::optional<std::string> wanted_id) : wanted_id_(std::move(wanted_id)) {}
 
   void start_element(std::string_view name, std::string_view parent, const XlsxXmlAttributes& a) override {
-    if (name != "Relationship" || parent != "Relationships" || a.get("TargetMode").value_or("") == "External")
-      return;
+    if (name != "Relationship" || parent != "Relationships" || a.get("TargetMode").value_or("") == "External") return;
     const std::string_view target = a.get("Target").value_or("");
     if (wanted_id_ && a.get("Id").value_or("") == *wanted_id_) found.of_id = std::string(target);
     const std::string_view type = a.get("Type").value_or("");

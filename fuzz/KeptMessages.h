@@ -11,9 +11,7 @@ namespace fuzz {
 class KeptMessages : public Messages {
  public:
   void show_error(const std::string& text) override { errors.push_back(text); }
-  void show_info(const std::string&, const std::string& text, const std::string&) override {
-    infos.push_back(text);
-  }
+  void show_info(const std::string&, const std::string& text, const std::string&) override { infos.push_back(text); }
 
   std::vector<std::string> errors;
   std::vector<std::string> infos;

@@ -18,9 +18,8 @@ namespace fuzz {
 // and removed on destruction.
 class ScratchFile {
  public:
-  ScratchFile(std::string_view name, std::string_view bytes) : path_(folder() + "/mmb-fuzz-" +
-                                                                     std::to_string(::getpid()) + "-" +
-                                                                     std::string(name)) {
+  ScratchFile(std::string_view name, std::string_view bytes)
+      : path_(folder() + "/mmb-fuzz-" + std::to_string(::getpid()) + "-" + std::string(name)) {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

@@ -82,8 +82,8 @@ bool is_plain_keyword(std::string_view name) {
 // A text of any bytes, or one of the characters that matter to the grammar, often.
 std::string any_text(FuzzedDataProvider& in, size_t most) {
   if (in.ConsumeBool()) return in.ConsumeRandomLengthString(most);
-  static constexpr std::string_view kTricky[] = {";", "}", "{", "=", "}}", "{x}", " ", "a;PWD=x", "}; UID=x",
-                                                 ";DRIVER={y}", "\t", ""};
+  static constexpr std::string_view kTricky[] = {";", "}",       "{",        "=",           "}}", "{x}",
+                                                 " ", "a;PWD=x", "}; UID=x", ";DRIVER={y}", "\t", ""};
   std::string out;
   for (int k = in.ConsumeIntegralInRange<int>(0, 4); k > 0; --k)
     out += kTricky[in.ConsumeIntegralInRange<size_t>(0, std::size(kTricky) - 1)];

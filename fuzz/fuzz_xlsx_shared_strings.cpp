@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const XlsxArchive archive(zip.path());
     const XlsxSharedStrings table = XlsxSharedStrings::read(archive, "xl/sharedStrings.xml");
-    for (size_t i = 0; i < table.size(); ++i)
-      fuzz::check(text::is_valid_utf8(table[i]), "shared strings are UTF-8");
+    for (size_t i = 0; i < table.size(); ++i) fuzz::check(text::is_valid_utf8(table[i]), "shared strings are UTF-8");
   } catch (const XlsxError&) {
   }
   return 0;

@@ -51,7 +51,9 @@ inline std::string sheet(std::string_view rows) {
              "</sheetData></worksheet>");
 }
 
-inline std::string first_sheet() { return sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Errado</t></is></c></row>"); }
+inline std::string first_sheet() {
+  return sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Errado</t></is></c></row>");
+}
 
 inline std::string second_sheet() {
   return sheet(

@@ -15,8 +15,7 @@ MappingProposer::MappingProposer(const std::vector<std::string>& headers) : head
 
 std::optional<size_t> MappingProposer::proposal_index(const std::string& column) const {
   if (const auto exact = first_exact_.find(column); exact != first_exact_.end()) return exact->second;
-  if (const auto lower = first_lower_.find(text::to_lower(column)); lower != first_lower_.end())
-    return lower->second;
+  if (const auto lower = first_lower_.find(text::to_lower(column)); lower != first_lower_.end()) return lower->second;
   return std::nullopt;
 }
 

@@ -19,9 +19,7 @@ void refuse_nul(std::string_view value, std::string_view part) {
     throw_bad_url(std::string(part) + " contém %00, o caractere NUL, que o cliente cortaria ali");
 }
 
-bool is_scheme_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
+bool is_scheme_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
 
 // Independent of the C locale, where isalnum may take a byte of a non-ASCII character for a letter.
 bool is_unreserved(char c) {
@@ -49,9 +47,8 @@ std::string lower_ascii(std::string_view s) {
 }
 
 std::string parse_port(std::string_view port) {
-  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  if (port.empty() || port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
     throw_bad_url("porta \"" + std::string(port) + "\"");
   if (std::stoi(std::string(port)) > 65535) throw_bad_url("porta \"" + std::string(port) + "\"");
   return std::string(port);
@@ -73,8 +70,7 @@ void parse_host_and_port(std::string_view hostport, DatabaseUrl& url) {
     url.host = percent_decode(hostport);
     return;
   }
-  if (hostport.find(':', colon + 1) != std::string_view::npos)
-    throw_bad_url("um endereço IPv6 vai entre colchetes");
+  if (hostport.find(':', colon + 1) != std::string_view::npos) throw_bad_url("um endereço IPv6 vai entre colchetes");
   url.host = percent_decode(hostport.substr(0, colon));
   url.port = parse_port(hostport.substr(colon + 1));
 }
@@ -159,9 +155,9 @@ DatabaseUrl DatabaseUrl::parse(std::string_view text) {
   const size_t authority_start = at == std::string_view::npos ? 0 : at + 1;
   const size_t slash = main.find('/', authority_start);
   if (at != std::string_view::npos) parse_user_info(main.substr(0, at), url);
-  parse_host_and_port(main.substr(authority_start, slash == std::string_view::npos ? std::string_view::npos
-                                                                                    : slash - authority_start),
-                      url);
+  parse_host_and_port(
+      main.substr(authority_start, slash == std::string_view::npos ? std::string_view::npos : slash - authority_start),
+      url);
   if (slash != std::string_view::npos) url.database = percent_decode(main.substr(slash + 1));
   refuse_nul(url.user.value_or(""), "o usuário");
   refuse_nul(url.password.value_or(""), "a senha");

@@ -8,12 +8,12 @@
 #include <vector>
 
 struct DatabaseUrl {
-  std::string scheme;                     // lower case, e.g. "postgresql", "mssql+odbc"
-  std::optional<std::string> user;        // absent when the URL has no user part
-  std::optional<std::string> password;    // absent when the user part has no colon
-  std::string host;                       // an IPv6 address without its brackets
-  std::string port;                       // digits only, or empty
-  std::string database;                   // for sqlite:///path, the path
+  std::string scheme;                                        // lower case, e.g. "postgresql", "mssql+odbc"
+  std::optional<std::string> user;                           // absent when the URL has no user part
+  std::optional<std::string> password;                       // absent when the user part has no colon
+  std::string host;                                          // an IPv6 address without its brackets
+  std::string port;                                          // digits only, or empty
+  std::string database;                                      // for sqlite:///path, the path
   std::vector<std::pair<std::string, std::string>> options;  // in the order written
 
   // Throws DatabaseError naming what is wrong. The user information ends at the last '@' before the

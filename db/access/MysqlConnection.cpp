@@ -39,7 +39,8 @@ bool answer_lost(unsigned error) {
 }
 
 // The MySQL server keeps no status of an ended transaction that another session could ask for.
-constexpr const char* kNoCommitStatus = "; o MySQL não guarda o resultado de uma transação para outra conexão consultar";
+constexpr const char* kNoCommitStatus =
+    "; o MySQL não guarda o resultado de uma transação para outra conexão consultar";
 
 unsigned seconds_option(const std::string& name, const std::string& value) {
   try {
@@ -95,11 +96,10 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std
     mysql_wait(
         conn_, progress_,
         [&] {
-          return mysql_real_connect_start(&connected, conn_, url.host.empty() ? nullptr : url.host.c_str(),
-                                          url.user ? url.user->c_str() : nullptr,
-                                          url.password ? url.password->c_str() : nullptr,
-                                          url.database.empty() ? nullptr : url.database.c_str(), port,
-                                          socket ? socket->c_str() : nullptr, 0);
+          return mysql_real_connect_start(
+              &connected, conn_, url.host.empty() ? nullptr : url.host.c_str(), url.user ? url.user->c_str() : nullptr,
+              url.password ? url.password->c_str() : nullptr, url.database.empty() ? nullptr : url.database.c_str(),
+              port, socket ? socket->c_str() : nullptr, 0);
         },
         [&](int ready) { return mysql_real_connect_cont(&connected, conn_, ready); }, &deadline);
     if (!connected) throw_mysql_error(conn_);
@@ -134,8 +134,10 @@ void MysqlConnection::execute(const std::string& sql) {
   mysql_wait(
       conn_, progress_, [&] { return mysql_store_result_start(&result, conn_); },
       [&](int ready) { return mysql_store_result_cont(&result, conn_, ready); });
-  if (result) mysql_free_result(result);
-  else if (mysql_field_count(conn_) != 0) throw_mysql_error(conn_);
+  if (result)
+    mysql_free_result(result);
+  else if (mysql_field_count(conn_) != 0)
+    throw_mysql_error(conn_);
 }
 
 std::unique_ptr<PreparedStatement> MysqlConnection::prepare(const std::string& sql, size_t parameter_count) {

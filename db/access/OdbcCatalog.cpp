@@ -34,10 +34,16 @@ std::string type_text(const TextRow& row) {
   const std::optional<std::string> size = row.size() > 6 ? row[6] : std::nullopt;
   const std::optional<std::string> digits = row.size() > 8 ? row[8] : std::nullopt;
   switch (data_type) {
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_WCHAR: case SQL_WVARCHAR: case SQL_BINARY: case SQL_VARBINARY:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
       if (size && std::atol(size->c_str()) > 0) return name + "(" + *size + ")";
       return name;
-    case SQL_DECIMAL: case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
       if (size && digits) return name + "(" + *size + "," + *digits + ")";
       if (size) return name + "(" + *size + ")";
       return name;
@@ -76,10 +82,17 @@ std::optional<std::string> OdbcCatalog::current_catalog() {
 std::optional<std::string> OdbcCatalog::default_schema() {
   const char* sql = nullptr;
   switch (server_) {
-    case OdbcServer::kSqlServer: sql = "SELECT SCHEMA_NAME()"; break;
-    case OdbcServer::kOracle: sql = "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL"; break;
-    case OdbcServer::kPostgres: sql = "SELECT current_schema()"; break;
-    default: return std::nullopt;
+    case OdbcServer::kSqlServer:
+      sql = "SELECT SCHEMA_NAME()";
+      break;
+    case OdbcServer::kOracle:
+      sql = "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL";
+      break;
+    case OdbcServer::kPostgres:
+      sql = "SELECT current_schema()";
+      break;
+    default:
+      return std::nullopt;
   }
   try {
     OdbcStatement statement(dbc_);

@@ -45,7 +45,7 @@ class OdbcConnection : public RowByRowConnection {
   std::optional<SavepointSql> row_savepoint() const override;
 
  private:
-  void* connection() const;  // REQUIRES: not closed
+  void* connection() const;        // REQUIRES: not closed
   OdbcTransaction& transaction();  // REQUIRES: not closed
 
   void* env_ = nullptr;  // SQLHENV

@@ -9,9 +9,9 @@ void OdbcTransaction::execute(const char* sql) {
 }
 
 void OdbcTransaction::set_autocommit(bool on) {
-  const SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
-                                          reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
-                                          SQL_IS_UINTEGER);
+  const SQLRETURN rc =
+      SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
+                         reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
   if (!succeeded(rc)) throw_odbc_error(SQL_HANDLE_DBC, dbc_, "não foi possível mudar o modo de confirmação");
 }
 

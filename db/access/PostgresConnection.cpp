@@ -69,7 +69,8 @@ PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progres
   // The database name is a name, never a second connection string.
   conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_, connect_limit).release();
   // libpq prints notices (NOTICE, WARNING) on standard error by default; the program writes nothing there.
-  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
 }
 
 PostgresConnection::~PostgresConnection() { close(); }
@@ -138,13 +139,14 @@ void PostgresConnection::settle_lost_commit(const std::optional<std::string>& tr
            std::chrono::steady_clock::now() < settle_until)
       wait_idle(kSettleRetryEvery, progress_);
   } catch (const DatabaseError& e) {
-    throw CommitOutcomeUnknown(lost + "; não foi possível perguntar ao PostgreSQL o que houve com a transação: " +
-                               e.what());
+    throw CommitOutcomeUnknown(lost +
+                               "; não foi possível perguntar ao PostgreSQL o que houve com a transação: " + e.what());
   } catch (const WaitAbandoned&) {
     throw CommitOutcomeUnknown(lost + "; a pergunta ao PostgreSQL sobre a transação foi interrompida");
   }
   if (status == "committed") return;
-  if (status == "aborted") throw DatabaseError(lost + "; o PostgreSQL informou que desfez a transação: nada foi gravado");
+  if (status == "aborted")
+    throw DatabaseError(lost + "; o PostgreSQL informou que desfez a transação: nada foi gravado");
   throw CommitOutcomeUnknown(lost + (status == "in progress"
                                          ? "; o PostgreSQL informou que a transação ainda está em andamento"
                                          : "; o PostgreSQL não sabe mais o que houve com a transação"));

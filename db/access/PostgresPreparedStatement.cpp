@@ -6,8 +6,7 @@
 PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name,
                                                      const std::string& sql, size_t parameter_count)
     : conn_(conn), progress_(progress), name_(std::move(name)), parameter_count_(parameter_count) {
-  pq_command_result(conn_,
-                    PQsendPrepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr),
+  pq_command_result(conn_, PQsendPrepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr),
                     "PQsendPrepare", progress_);
   try {
     // The server accepts more declared parameters than the text uses; the description tells the real count.

@@ -28,8 +28,8 @@ class Statement {
     check_value_count(parameter_count(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       const int index = static_cast<int>(i) + 1;
-      const int rc = values[i] ? sqlite3_bind_text64(stmt_, index, values[i]->data(), values[i]->size(),
-                                                     SQLITE_STATIC, SQLITE_UTF8)
+      const int rc = values[i] ? sqlite3_bind_text64(stmt_, index, values[i]->data(), values[i]->size(), SQLITE_STATIC,
+                                                     SQLITE_UTF8)
                                : sqlite3_bind_null(stmt_, index);
       if (rc != SQLITE_OK) throw_sqlite_error(db_);
     }
@@ -128,8 +128,9 @@ void SqliteConnection::begin() {
   // A file SQLite could open only for reading fails each INSERT alone; the import must not go row by row
   // to a summary of nothing but failed rows.
   if (sqlite3_db_readonly(handle(), "main") == 1)
-    throw DatabaseError("o banco de dados SQLite só pode ser lido (o arquivo não aceita escrita): nenhuma linha "
-                        "foi gravada");
+    throw DatabaseError(
+        "o banco de dados SQLite só pode ser lido (o arquivo não aceita escrita): nenhuma linha "
+        "foi gravada");
   execute("BEGIN");
 }
 void SqliteConnection::commit() { execute("COMMIT"); }

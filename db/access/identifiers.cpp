@@ -10,9 +10,12 @@ Quotes quotes_of(DatabaseKind kind) {
   switch (kind) {
     case DatabaseKind::kSqlite:
     case DatabaseKind::kPostgres:
-    case DatabaseKind::kOracle: return {'"', '"'};
-    case DatabaseKind::kMysql: return {'`', '`'};
-    case DatabaseKind::kSqlServer: return {'[', ']'};
+    case DatabaseKind::kOracle:
+      return {'"', '"'};
+    case DatabaseKind::kMysql:
+      return {'`', '`'};
+    case DatabaseKind::kSqlServer:
+      return {'[', ']'};
   }
   return {'"', '"'};
 }

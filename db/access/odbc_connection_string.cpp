@@ -8,9 +8,13 @@
 namespace {
 
 bool is_plain_keyword(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ' ' || c == '-' || c == '.';
-  }) && name.front() != ' ' && name.back() != ' ';
+  return !name.empty() &&
+         std::all_of(name.begin(), name.end(),
+                     [](char c) {
+                       return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ' ' || c == '-' ||
+                              c == '.';
+                     }) &&
+         name.front() != ' ' && name.back() != ' ';
 }
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -29,14 +33,30 @@ constexpr std::string_view kReadsConfiguration = "faz o driver ler outra configu
 constexpr std::string_view kOtherServer = "leva o driver a outro servidor";
 constexpr std::string_view kFromAddress = "já vem do endereço";
 constexpr RefusedOption kRefusedOptions[] = {
-    {"SAVEFILE", kWritesFile},   {"TRACEFILE", kWritesFile},         {"TRACE", kWritesFile},
-    {"LOGFILE", kWritesFile},    {"LOGDIR", kWritesFile},            {"COMMLOG", kWritesFile},
-    {"DEBUG", kWritesFile},      {"DUMPFILE", kWritesFile},          {"FILEDSN", kReadsConfiguration},
-    {"DSN", kReadsConfiguration}, {"SERVERNAME", kReadsConfiguration}, {"SERVER", kOtherServer},
-    {"ADDRESS", kOtherServer},   {"ADDR", kOtherServer},             {"NETWORK ADDRESS", kOtherServer},
-    {"HOST", kOtherServer},      {"HOSTNAME", kOtherServer},         {"DATA SOURCE", kOtherServer},
-    {"DBQ", kOtherServer},       {"FAILOVER_PARTNER", kOtherServer}, {"FAILOVERPARTNER", kOtherServer},
-    {"FAILOVER PARTNER", kOtherServer}, {"UID", kFromAddress},       {"PWD", kFromAddress},
+    {"SAVEFILE", kWritesFile},
+    {"TRACEFILE", kWritesFile},
+    {"TRACE", kWritesFile},
+    {"LOGFILE", kWritesFile},
+    {"LOGDIR", kWritesFile},
+    {"COMMLOG", kWritesFile},
+    {"DEBUG", kWritesFile},
+    {"DUMPFILE", kWritesFile},
+    {"FILEDSN", kReadsConfiguration},
+    {"DSN", kReadsConfiguration},
+    {"SERVERNAME", kReadsConfiguration},
+    {"SERVER", kOtherServer},
+    {"ADDRESS", kOtherServer},
+    {"ADDR", kOtherServer},
+    {"NETWORK ADDRESS", kOtherServer},
+    {"HOST", kOtherServer},
+    {"HOSTNAME", kOtherServer},
+    {"DATA SOURCE", kOtherServer},
+    {"DBQ", kOtherServer},
+    {"FAILOVER_PARTNER", kOtherServer},
+    {"FAILOVERPARTNER", kOtherServer},
+    {"FAILOVER PARTNER", kOtherServer},
+    {"UID", kFromAddress},
+    {"PWD", kFromAddress},
 };
 
 void refuse_dangerous_option(std::string_view name) {

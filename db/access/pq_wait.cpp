@@ -35,8 +35,8 @@ PqConn pq_connect(const char* const* keywords, const char* const* values, Progre
   PqConn conn(PQconnectStartParams(keywords, values, 0));
   if (!conn) throw_pq_error(nullptr, nullptr, "PQconnectStartParams");
   const ConnectDeadline deadline = connect_deadline(conn.get(), limit);
-  PostgresPollingStatusType status = PQstatus(conn.get()) == CONNECTION_BAD ? PGRES_POLLING_FAILED
-                                                                            : PGRES_POLLING_WRITING;
+  PostgresPollingStatusType status =
+      PQstatus(conn.get()) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
   while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
     deadline.check();
     // The socket can change while libpq tries the host's addresses one after the other.

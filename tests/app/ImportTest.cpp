@@ -29,10 +29,10 @@ void pick_choice(QComboBox* combo, const QString& text) {
 void post_click(QWidget* button) {
   const QPointF at = QRectF(button->rect()).center();
   const QPointF global = button->mapToGlobal(at);
-  QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                      Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                      Qt::NoButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 // A window with the table clientes picked and kCsv chosen.
@@ -109,7 +109,8 @@ class ImportTest : public QObject {
     QCOMPARE(box.title, kSummaryTitle);
     QCOMPARE(QString::fromStdString(box.text),
              (QStringList{"Importação concluída para SQLite!", "", "Linhas importadas com sucesso: 25",
-                          "Linhas com erro: 25"} + expected.mid(0, 10))
+                          "Linhas com erro: 25"} +
+              expected.mid(0, 10))
                  .join('\n'));
     QCOMPARE(QString::fromStdString(box.details).split('\n'), expected);
     QCOMPARE(r.rows().size(), size_t{25});
@@ -215,8 +216,9 @@ class ImportTest : public QObject {
     AppHarness app;
     auto& w = app.window();
     const auto db = app / "bytes.db";
-    sqlite_exec(db, "CREATE TABLE \"vendas\xfe\" (nome TEXT); CREATE TABLE \"vendas\xff\" (nome TEXT);"
-                    "CREATE TABLE \"caf\xe9\" (nome TEXT);");
+    sqlite_exec(db,
+                "CREATE TABLE \"vendas\xfe\" (nome TEXT); CREATE TABLE \"vendas\xff\" (nome TEXT);"
+                "CREATE TABLE \"caf\xe9\" (nome TEXT);");
     app.connect_to(db.string());
     QCOMPARE(w.table_combo->count(), 3);
     QCOMPARE(w.table_combo->itemText(pick), shown);

@@ -399,8 +399,10 @@ class MappingViewTest : public QObject {
   void a_file_that_cannot_be_read_leaves_the_view_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("box_prefix");
-    QTest::newRow("unsupported extension") << "dados.json" << "Formato de arquivo não suportado: ";
-    QTest::newRow("a csv that is a folder") << "pasta.csv" << "Erro ao ler arquivo: ";
+    QTest::newRow("unsupported extension") << "dados.json"
+                                           << "Formato de arquivo não suportado: ";
+    QTest::newRow("a csv that is a folder") << "pasta.csv"
+                                            << "Erro ao ler arquivo: ";
   }
 
   void a_file_that_cannot_be_read_leaves_the_view() {

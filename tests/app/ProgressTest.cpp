@@ -429,7 +429,8 @@ class ProgressTest : public QObject {
       QCOMPARE(button->text(), QStringLiteral("Parar de esperar"));
       QTest::qWait(2 * ActionProgress::kRedrawEvery.count());
       pump();
-      QVERIFY2(dialog->labelText().startsWith(QStringLiteral("Gravando as linhas no banco\nEsperando a resposta do banco há ")),
+      QVERIFY2(dialog->labelText().startsWith(
+                   QStringLiteral("Gravando as linhas no banco\nEsperando a resposta do banco há ")),
                qPrintable(dialog->labelText()));
       QTest::mouseClick(button, Qt::LeftButton);
       QVERIFY_THROWS_EXCEPTION(WaitAbandoned, progress.wait_slice());
@@ -473,9 +474,7 @@ class ProgressTest : public QObject {
              (std::vector<std::vector<std::string>>{{"Ana", "Belém"}}));
   }
 
-  void cancelling_an_import_rolls_it_back_and_says_so_data() {
-    add_server_rows();
-  }
+  void cancelling_an_import_rolls_it_back_and_says_so_data() { add_server_rows(); }
 
   // The progress window shows the rows done of the total; Cancel rolls back and closes, the box says that
   // nothing was saved, and the next import on a new connection works.
@@ -490,12 +489,16 @@ class ProgressTest : public QObject {
       QVERIFY_THROWS_NO_EXCEPTION(pg.emplace());
       pg->execute("CREATE TABLE clientes (nome TEXT)");
       text = "postgresql://" + pg->tail();
-      count = [&] { return postgres_admin()->query("SELECT COUNT(*) FROM " + pg->name() + ".clientes").at(0).at(0).value_or(""); };
+      count = [&] {
+        return postgres_admin()->query("SELECT COUNT(*) FROM " + pg->name() + ".clientes").at(0).at(0).value_or("");
+      };
     } else {
       QVERIFY_THROWS_NO_EXCEPTION(maria.emplace());
       maria->execute("CREATE TABLE clientes (nome TEXT)");
       text = "mysql://" + maria->tail();
-      count = [&] { return mariadb_admin(maria->name())->query("SELECT COUNT(*) FROM clientes").at(0).at(0).value_or(""); };
+      count = [&] {
+        return mariadb_admin(maria->name())->query("SELECT COUNT(*) FROM clientes").at(0).at(0).value_or("");
+      };
     }
     AppHarness app;
     auto& w = app.window();
@@ -516,13 +519,12 @@ class ProgressTest : public QObject {
     app.choose_file("curto.csv", long_csv(3));
     QTest::mouseClick(w.import_button, Qt::LeftButton);
     QCOMPARE(app.dialogs().boxes.size(), size_t{2});
-    QVERIFY2(app.dialogs().boxes[1].text.ends_with("Linhas importadas com sucesso: 3"), app.dialogs().boxes[1].text.c_str());
+    QVERIFY2(app.dialogs().boxes[1].text.ends_with("Linhas importadas com sucesso: 3"),
+             app.dialogs().boxes[1].text.c_str());
     QCOMPARE(count(), std::string("3"));
   }
 
-  void cancelling_an_import_while_the_server_is_frozen_data() {
-    add_server_rows();
-  }
+  void cancelling_an_import_while_the_server_is_frozen_data() { add_server_rows(); }
 
   // A server of the test's own stops answering (SIGSTOP) once the progress window shows; Cancel still
   // gives the window back within the limit, the box says that nothing was saved, and once the server runs

@@ -122,8 +122,9 @@ class ReliabilityTest : public QObject {
     AppHarness app;
     app.connect_to("postgresql://mmb:abc?defgh@127.0.0.1/db");
     QCOMPARE(app.dialogs().boxes,
-             (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: URL de banco de dados inválida: a "
-                                                "opção \"****@127.0.0.1/db\" não tem a forma nome=valor"},
+             (std::vector<RecordedBox>{{"Erro",
+                                        "Erro ao acessar o banco de dados: URL de banco de dados inválida: a "
+                                        "opção \"****@127.0.0.1/db\" não tem a forma nome=valor"},
                                        kNoTables}));
   }
 

@@ -53,8 +53,7 @@ QString accessible_text(QWidget* widget, QAccessible::Text kind) {
 QStringList label_relations(QWidget* widget) {
   QStringList out;
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  for (const auto& [other, relation] : iface->relations(QAccessible::Label))
-    out << other->text(QAccessible::Name);
+  for (const auto& [other, relation] : iface->relations(QAccessible::Label)) out << other->text(QAccessible::Name);
   return out;
 }
 
@@ -138,7 +137,8 @@ class UsabilityTest : public QObject {
     QCOMPARE(accessible_text(w.connection_entry, QAccessible::Name), QStringLiteral("Conexão do Banco"));
     QCOMPARE(w.table_combo->accessibleName(), QStringLiteral("Tabela do Banco"));
     QCOMPARE(label_relations(w.table_combo), QStringList{"Tabela do Banco:"});
-    QCOMPARE(accessible_text(w.empty_as_none_check, QAccessible::Name), QStringLiteral("Campos vazios: Salvar como NULL"));
+    QCOMPARE(accessible_text(w.empty_as_none_check, QAccessible::Name),
+             QStringLiteral("Campos vazios: Salvar como NULL"));
     for (const char* column : {"nome", "cidade"}) {
       QComboBox* combo = app.choice_combo(column);
       QCOMPARE(combo->accessibleName(), QStringLiteral("Coluna no Arquivo para ") + column);
@@ -174,8 +174,7 @@ class UsabilityTest : public QObject {
         if (QPushButton* open = box->button(QDialogButtonBox::Open)) accept_text = open->text();
       dialog->reject();
     });
-    QCOMPARE(dialogs.get_open_file_name("Selecione o arquivo de dados", {{"Arquivos CSV/TXT", "*.csv"}}),
-             std::nullopt);
+    QCOMPARE(dialogs.get_open_file_name("Selecione o arquivo de dados", {{"Arquivos CSV/TXT", "*.csv"}}), std::nullopt);
     QCOMPARE(accept_text, QStringLiteral("&Abrir"));
   }
 
@@ -235,17 +234,25 @@ class UsabilityTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("drawn");
     QTest::addColumn<QString>("drawn_after_typing");  // after "9" is typed at the end with the focus
-    QTest::newRow("server text") << "mmb:segredo@localhost:5432/loja" << "mmb:••••••@localhost:5432/loja"
+    QTest::newRow("server text") << "mmb:segredo@localhost:5432/loja"
+                                 << "mmb:••••••@localhost:5432/loja"
                                  << "mmb:••••••@localhost:5432/loja9";
-    QTest::newRow("one-letter password") << "mmb:x@localhost/loja" << "mmb:••••••@localhost/loja"
+    QTest::newRow("one-letter password") << "mmb:x@localhost/loja"
+                                         << "mmb:••••••@localhost/loja"
                                          << "mmb:••••••@localhost/loja9";
     QTest::newRow("URL with password option") << "postgresql://localhost/loja?user=mmb&password=abc123"
                                               << "postgresql://localhost/loja?user=mmb&password=••••••"
                                               << "postgresql://localhost/loja?user=mmb&password=••••••";
-    QTest::newRow("no password") << "mmb@localhost/loja" << "mmb@localhost/loja" << "mmb@localhost/loja9";
+    QTest::newRow("no password") << "mmb@localhost/loja"
+                                 << "mmb@localhost/loja"
+                                 << "mmb@localhost/loja9";
     // With the "9" the text no longer ends in ".db": it is a server text, whose password is masked.
-    QTest::newRow("SQLite path") << "dados/a:b@c.db" << "dados/a:b@c.db" << "dados/a:••••••@c.db9";
-    QTest::newRow("default path") << "dados/sql.db" << "dados/sql.db" << "dados/sql.db9";
+    QTest::newRow("SQLite path") << "dados/a:b@c.db"
+                                 << "dados/a:b@c.db"
+                                 << "dados/a:••••••@c.db9";
+    QTest::newRow("default path") << "dados/sql.db"
+                                  << "dados/sql.db"
+                                  << "dados/sql.db9";
   }
 
   void the_password_is_drawn_masked_without_the_focus() {

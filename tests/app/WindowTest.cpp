@@ -180,8 +180,13 @@ class WindowTest : public QObject {
     AppHarness app;
     auto& w = app.window();
     QLabel* heading = label_with_text(&w, QStringLiteral("Migração Multi-Banco - Detecção Automática"));
-    QWidget* stack[] = {heading, w.findChild<QLabel*>(QStringLiteral("info_label")), w.connection_entry,
-                        w.db_info_label, w.table_combo, w.scroll_frame, w.import_button};
+    QWidget* stack[] = {heading,
+                        w.findChild<QLabel*>(QStringLiteral("info_label")),
+                        w.connection_entry,
+                        w.db_info_label,
+                        w.table_combo,
+                        w.scroll_frame,
+                        w.import_button};
     for (int i = 1; i < 7; ++i)
       QVERIFY2(top_in_window(stack[i - 1], &w) < top_in_window(stack[i], &w), qPrintable(QString::number(i)));
     // The scrolled area takes the remaining height.

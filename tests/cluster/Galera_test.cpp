@@ -182,10 +182,10 @@ enum class Conflict { kNone, kAtRow500, kBeforeCommit };
 
 struct RefusedCase {
   std::string name;
-  size_t row_limit;             // node 1's wsrep_max_ws_rows during the import; 0: none
-  Conflict conflict;            // a write on row 1's key committed through node 2
-  std::string box;              // the whole text of the box, the cluster's own words in it
-  std::vector<TextRow> left;    // the table on every node afterwards
+  size_t row_limit;           // node 1's wsrep_max_ws_rows during the import; 0: none
+  Conflict conflict;          // a write on row 1's key committed through node 2
+  std::string box;            // the whole text of the box, the cluster's own words in it
+  std::vector<TextRow> left;  // the table on every node afterwards
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
@@ -235,12 +235,16 @@ const std::string kConflict =
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, GaleraRefusedCommit,
-    ::testing::Values(RefusedCase{"WriteSetOverTheRowLimit", 100, Conflict::kNone,
-                                  "Erro ao importar dados: wsrep_max_ws_rows exceeded" + kUndone, {}},
-                      RefusedCase{"ConflictingWriteThroughNode2MidImport", 0, Conflict::kAtRow500, kConflict + kUndone,
-                                  {{"1", "nó 2"}}},
-                      RefusedCase{"ConflictingWriteThroughNode2BeforeTheCommit", 0, Conflict::kBeforeCommit, kConflict,
-                                  {{"1", "nó 2"}}}),
+    ::testing::Values(
+        RefusedCase{"WriteSetOverTheRowLimit",
+                    100,
+                    Conflict::kNone,
+                    "Erro ao importar dados: wsrep_max_ws_rows exceeded" + kUndone,
+                    {}},
+        RefusedCase{
+            "ConflictingWriteThroughNode2MidImport", 0, Conflict::kAtRow500, kConflict + kUndone, {{"1", "nó 2"}}},
+        RefusedCase{
+            "ConflictingWriteThroughNode2BeforeTheCommit", 0, Conflict::kBeforeCommit, kConflict, {{"1", "nó 2"}}}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // One node of the shared cluster, stopped by its PID and started again by the script that started it.
@@ -281,9 +285,10 @@ class GaleraNode {
   bool synced() const {
     try {
       const auto rows = open_database(DatabaseKind::kMysql, "mysql://" + galera_node(n_).url_tail())
-                            ->query("SELECT GROUP_CONCAT(VARIABLE_VALUE ORDER BY VARIABLE_NAME) "
-                                    "FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN "
-                                    "('wsrep_cluster_size', 'wsrep_local_state_comment')");
+                            ->query(
+                                "SELECT GROUP_CONCAT(VARIABLE_VALUE ORDER BY VARIABLE_NAME) "
+                                "FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN "
+                                "('wsrep_cluster_size', 'wsrep_local_state_comment')");
       return rows.at(0).at(0) == "3,Synced";
     } catch (const std::exception&) {
       return false;

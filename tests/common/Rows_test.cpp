@@ -102,11 +102,16 @@ TEST(Rows, RunsOfNullsReadAsCellsWithoutBeingStored) {
     const size_t before = rows.memory_bytes();
     std::vector<Cell> expected;
     for (const Step& s : c.steps) {
-      if (s.kind == Step::kText) rows.add_text(s.text);
-      else if (s.kind == Step::kNull) rows.add_null();
-      else rows.add_nulls(s.count);
-      if (s.kind == Step::kText) expected.push_back(s.text);
-      else expected.insert(expected.end(), s.count, std::nullopt);
+      if (s.kind == Step::kText)
+        rows.add_text(s.text);
+      else if (s.kind == Step::kNull)
+        rows.add_null();
+      else
+        rows.add_nulls(s.count);
+      if (s.kind == Step::kText)
+        expected.push_back(s.text);
+      else
+        expected.insert(expected.end(), s.count, std::nullopt);
       EXPECT_EQ(rows.open_row_size(), expected.size());
     }
     rows.end_row();

@@ -42,9 +42,9 @@ TEST(Text, LowerCaseUsesFullMappingAndFinalSigma) {
 
 TEST(Text, Utf8Validation) {
   EXPECT_TRUE(text::is_valid_utf8("São Paulo 😀"));
-  EXPECT_FALSE(text::is_valid_utf8("S\xE3o"));        // Latin-1 byte
-  EXPECT_FALSE(text::is_valid_utf8("\xC0\xAF"));       // overlong
-  EXPECT_FALSE(text::is_valid_utf8("\xED\xA0\x80"));   // surrogate
+  EXPECT_FALSE(text::is_valid_utf8("S\xE3o"));            // Latin-1 byte
+  EXPECT_FALSE(text::is_valid_utf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(text::is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(text::is_valid_utf8("abcdefgh\xE2\x82"));  // truncated after the fast path
 }
 
@@ -63,7 +63,7 @@ TEST(Text, Utf16RoundTripsEveryPlaneAndReplacesWhatIsNoText) {
     EXPECT_EQ(text::to_utf16(c.utf8), c.utf16) << c.name;
     EXPECT_EQ(text::from_utf16(c.utf16), c.utf8) << c.name;
   }
-  EXPECT_EQ(text::to_utf16("a\xC3"), u"a\uFFFD");  // a malformed byte
+  EXPECT_EQ(text::to_utf16("a\xC3"), u"a\uFFFD");                        // a malformed byte
   EXPECT_EQ(text::from_utf16(std::u16string{u'a', 0xD83D}), "a\uFFFD");  // a high surrogate at the end
   EXPECT_EQ(text::from_utf16(std::u16string{0xDE00, u'b'}), "\uFFFDb");  // a low surrogate alone
   EXPECT_EQ(text::from_utf16(std::u16string{0xD83D, u'c'}), "\uFFFDc");  // a high surrogate before no low one

@@ -40,9 +40,7 @@ class FreezingOutcomes : public InsertOutcomes {
       progress_.armed = Clock::now();
     }
   }
-  void row_failed(size_t i, const std::string& message) override {
-    ADD_FAILURE() << "row " << i << ": " << message;
-  }
+  void row_failed(size_t i, const std::string& message) override { ADD_FAILURE() << "row " << i << ": " << message; }
 
  private:
   ThrowawayServer& server_;
@@ -61,7 +59,8 @@ struct FrozenCase {
 const FrozenCase kFrozenCases[] = {
     {"PostgreSQL", ThrowawayServer::Kind::kPostgres, DatabaseKind::kPostgres, "CREATE TABLE t (v INTEGER)",
      "INSERT INTO t (v) VALUES ($1)"},
-    {"MariaDB", ThrowawayServer::Kind::kMariaDb, DatabaseKind::kMysql, "CREATE TABLE t (v INTEGER)", "INSERT INTO t (v) VALUES (?)"},
+    {"MariaDB", ThrowawayServer::Kind::kMariaDb, DatabaseKind::kMysql, "CREATE TABLE t (v INTEGER)",
+     "INSERT INTO t (v) VALUES (?)"},
 };
 
 class CancelFrozenServer : public testing::TestWithParam<FrozenCase> {};

@@ -20,8 +20,10 @@ TEST(CatalogRows, ARowOfAnotherWidthIsAMalformedAnswer) {
     const char* message;
   } cases[] = {
       {{{"t"}}, "a resposta do servidor está malformada: uma linha do catálogo veio com 1 coluna em vez de 3"},
-      {{{"t", "a", "INTEGER"}, {}}, "a resposta do servidor está malformada: uma linha do catálogo veio com 0 colunas em vez de 3"},
-      {{{"t", "a", "INTEGER", "extra"}}, "a resposta do servidor está malformada: uma linha do catálogo veio com 4 colunas em vez de 3"},
+      {{{"t", "a", "INTEGER"}, {}},
+       "a resposta do servidor está malformada: uma linha do catálogo veio com 0 colunas em vez de 3"},
+      {{{"t", "a", "INTEGER", "extra"}},
+       "a resposta do servidor está malformada: uma linha do catálogo veio com 4 colunas em vez de 3"},
   };
   for (const auto& c : cases) {
     try {

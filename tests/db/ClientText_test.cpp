@@ -41,15 +41,14 @@ const std::string kLong(kMaxMessageChars + 5, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShownClientText,
-    testing::Values(
-        TextCase{"masked", kText, "falhou: segredo", "falhou: ****"},
-        TextCase{"folded", kText, "ERRO:  um\nDETALHE: dois\r\n", "ERRO:  um DETALHE: dois"},
-        TextCase{"cut by characters, not bytes", kText, std::string(kMaxMessageChars - 1, 'x') + "çãé",
-                 std::string(kMaxMessageChars - 1, 'x') + "ç…"},
-        TextCase{"exactly as long as allowed", kText, std::string(kMaxMessageChars, 'x'),
-                 std::string(kMaxMessageChars, 'x')},
-        TextCase{"all three", kText, "a\nsegredo\n" + kLong,
-                 "a **** " + kLong.substr(0, kMaxMessageChars - 7) + "…"}),
+    testing::Values(TextCase{"masked", kText, "falhou: segredo", "falhou: ****"},
+                    TextCase{"folded", kText, "ERRO:  um\nDETALHE: dois\r\n", "ERRO:  um DETALHE: dois"},
+                    TextCase{"cut by characters, not bytes", kText, std::string(kMaxMessageChars - 1, 'x') + "çãé",
+                             std::string(kMaxMessageChars - 1, 'x') + "ç…"},
+                    TextCase{"exactly as long as allowed", kText, std::string(kMaxMessageChars, 'x'),
+                             std::string(kMaxMessageChars, 'x')},
+                    TextCase{"all three", kText, "a\nsegredo\n" + kLong,
+                             "a **** " + kLong.substr(0, kMaxMessageChars - 7) + "…"}),
     [](const testing::TestParamInfo<TextCase>& info) {
       std::string name = info.param.name;
       for (char& c : name)
@@ -83,21 +82,20 @@ TEST_P(ClientTextInBoxes, ShowTheOneForm) {
   EXPECT_EQ(said, kHostileSaid.substr(0, said.size() - std::string("…").size()) + "…");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, ClientTextInBoxes,
-    testing::Values(BoxCase{"structure",
-                            [](RecordingMessages& messages) {
-                              DatabaseInspector inspector(kHostile, messages);
-                              EXPECT_TRUE(inspector.get_table_structure().empty());
-                            },
-                            "Erro ao acessar o banco de dados: "},
-                    BoxCase{"connect",
-                            [](RecordingMessages& messages) {
-                              TextToDatabase importer(kHostile, messages);
-                              const Rows rows = Rows::from_cells({{"1"}});
-                              EXPECT_FALSE(importer.insert_data("t", {{"a", 0}}, &rows, true));
-                            },
-                            "Erro ao conectar no banco PostgreSQL: "}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, ClientTextInBoxes,
+                         testing::Values(BoxCase{"structure",
+                                                 [](RecordingMessages& messages) {
+                                                   DatabaseInspector inspector(kHostile, messages);
+                                                   EXPECT_TRUE(inspector.get_table_structure().empty());
+                                                 },
+                                                 "Erro ao acessar o banco de dados: "},
+                                         BoxCase{"connect",
+                                                 [](RecordingMessages& messages) {
+                                                   TextToDatabase importer(kHostile, messages);
+                                                   const Rows rows = Rows::from_cells({{"1"}});
+                                                   EXPECT_FALSE(importer.insert_data("t", {{"a", 0}}, &rows, true));
+                                                 },
+                                                 "Erro ao conectar no banco PostgreSQL: "}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

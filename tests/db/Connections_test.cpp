@@ -24,7 +24,10 @@ class Scratch {
   virtual ~Scratch() = default;
   virtual std::unique_ptr<Connection> connect() const = 0;
   // The text of positional parameter i (1-based).
-  virtual std::string parameter(int i) const { (void)i; return "?"; }
+  virtual std::string parameter(int i) const {
+    (void)i;
+    return "?";
+  }
 };
 
 class SqliteScratch : public Scratch {
@@ -253,8 +256,9 @@ TEST(PostgresClient, PreparedStatementsSurviveOtherQueriesBetweenExecutes) {
     first->execute(std::vector<Value>{"42.0", "c"});
     FAIL() << "no exception";
   } catch (const DatabaseError& e) {
-    EXPECT_STREQ(e.what(),
-                 "ERROR:  invalid input syntax for type integer: \"42.0\" CONTEXT:  unnamed portal parameter $1 = '...'");
+    EXPECT_STREQ(
+        e.what(),
+        "ERROR:  invalid input syntax for type integer: \"42.0\" CONTEXT:  unnamed portal parameter $1 = '...'");
   }
 }
 
@@ -298,12 +302,10 @@ TEST(RowSavepoint, FollowsTheServerBehindEachClient) {
     OdbcServer server;
     std::optional<SavepointSql> savepoint;
   } cases[] = {
-      {"DSN=mssql_sqlite;Database=" + (dir / "b.banco").string(), "SQLite", OdbcServer::kSqlite,
-       std::nullopt},
-      {"DSN=mssql_pg;UID=" + pg.user + ";PWD=" + odbc_value(pg.password), "PostgreSQL",
-       OdbcServer::kPostgres, postgres},
-      {"DSN=mmb_mysql;UID=" + my.user + ";PWD=" + odbc_value(my.password), "", OdbcServer::kMysql,
-       std::nullopt},
+      {"DSN=mssql_sqlite;Database=" + (dir / "b.banco").string(), "SQLite", OdbcServer::kSqlite, std::nullopt},
+      {"DSN=mssql_pg;UID=" + pg.user + ";PWD=" + odbc_value(pg.password), "PostgreSQL", OdbcServer::kPostgres,
+       postgres},
+      {"DSN=mmb_mysql;UID=" + my.user + ";PWD=" + odbc_value(my.password), "", OdbcServer::kMysql, std::nullopt},
   };
   for (const Case& c : cases) {
     Peek<OdbcConnection> connection(c.connection_string, odbc_deadline());
@@ -347,8 +349,9 @@ TEST(OpenDatabase, TextWithASchemeIsUsedAsItStands) {
     open_database(DatabaseKind::kOracle, "redis://h/0");
     FAIL() << "no exception";
   } catch (const DatabaseError& e) {
-    EXPECT_STREQ(e.what(), "esquema de URL não suportado: \"redis://\" (use postgresql://, mysql://, "
-                           "mssql+odbc://, oracle+odbc:// ou sqlite:///)");
+    EXPECT_STREQ(e.what(),
+                 "esquema de URL não suportado: \"redis://\" (use postgresql://, mysql://, "
+                 "mssql+odbc://, oracle+odbc:// ou sqlite:///)");
   }
 }
 

@@ -30,19 +30,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DetectionByRules,
     testing::Values(KindCase{"dados/sql.db", "SQLite"},
                     KindCase{"dados/postgres.db", "SQLite"},  // the suffix comes before the keywords
-                    KindCase{"/tmp/oracle_x.sqlite3", "SQLite"},
-                    KindCase{"u:p@10.0.0.1:5432/postgres", "PostgreSQL"},
+                    KindCase{"/tmp/oracle_x.sqlite3", "SQLite"}, KindCase{"u:p@10.0.0.1:5432/postgres", "PostgreSQL"},
                     KindCase{"u:p@h/PoStGrEs_vendas", "PostgreSQL"},
                     KindCase{"postgresql://u:p@h/mysql_copia", "PostgreSQL"},  // both: postgres first
-                    KindCase{"u:p@h:3306/VENDAS_MYSQL", "MySQL"},
-                    KindCase{"mysql://u:p@h/db?driver=odbc", "MySQL"},
+                    KindCase{"u:p@h:3306/VENDAS_MYSQL", "MySQL"}, KindCase{"mysql://u:p@h/db?driver=odbc", "MySQL"},
                     KindCase{"u:p@h:1433/vendas?driver=ODBC Driver 18 for SQL Server", "SQL Server"},
-                    KindCase{"u:p@MSSQL01/vendas", "SQL Server"},
-                    KindCase{"u:p@h/SqlServer_vendas", "SQL Server"},
-                    KindCase{"oracle://u:p@orcl", "Oracle"},
-                    KindCase{"u:p@h/ORACLE", "Oracle"},
-                    KindCase{"u:p@h/Oracle_MySQL", "MySQL"},
-                    KindCase{"dados/sql.DB.db", "SQLite"}));
+                    KindCase{"u:p@MSSQL01/vendas", "SQL Server"}, KindCase{"u:p@h/SqlServer_vendas", "SQL Server"},
+                    KindCase{"oracle://u:p@orcl", "Oracle"}, KindCase{"u:p@h/ORACLE", "Oracle"},
+                    KindCase{"u:p@h/Oracle_MySQL", "MySQL"}, KindCase{"dados/sql.DB.db", "SQLite"}));
 
 class DetectionByScheme : public testing::TestWithParam<KindCase> {};
 
@@ -55,15 +50,12 @@ TEST_P(DetectionByScheme, TheSchemeDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectionByScheme,
     testing::Values(KindCase{"mysql://u:p@h/postgres_vendas", "MySQL"},
-                    KindCase{"mysql://u:p@h/vendas.sqlite", "MySQL"},
-                    KindCase{"MySQL://u:p@h/vendas", "MySQL"},
+                    KindCase{"mysql://u:p@h/vendas.sqlite", "MySQL"}, KindCase{"MySQL://u:p@h/vendas", "MySQL"},
                     KindCase{"postgresql://u:p@h/mysql_vendas?driver=odbc", "PostgreSQL"},
                     KindCase{"postgres://u:p@h/vendas.db", "PostgreSQL"},
                     KindCase{"mssql+odbc://u:p@h:1433/postgres_mysql", "SQL Server"},
-                    KindCase{"oracle+odbc://u:p@orcl", "Oracle"},
-                    KindCase{"oracle://u:p@h:1521/mysql", "Oracle"},
-                    KindCase{"sqlite:///dados/postgres", "SQLite"},
-                    KindCase{"sqlite:////tmp/x/semsufixo", "SQLite"},
+                    KindCase{"oracle+odbc://u:p@orcl", "Oracle"}, KindCase{"oracle://u:p@h:1521/mysql", "Oracle"},
+                    KindCase{"sqlite:///dados/postgres", "SQLite"}, KindCase{"sqlite:////tmp/x/semsufixo", "SQLite"},
                     KindCase{"sqlite:///dados/mysql.db", "SQLite"},
                     KindCase{"http://h/postgres_vendas", "PostgreSQL"},  // not ours: the keyword rules
                     KindCase{"u:p@h/postgres_vendas", "PostgreSQL"}));

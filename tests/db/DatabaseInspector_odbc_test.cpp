@@ -150,13 +150,15 @@ TEST(OdbcStructure, FailuresShowTheDriverManagerMessageExceptOnTheGenericPath) {
   EXPECT_EQ(display_name(missing_dsn.db_type), "SQL Server");
   EXPECT_TRUE(missing_dsn.tables.empty());
   EXPECT_EQ(missing_dsn.boxes,
-            (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: [unixODBC][Driver Manager]Data "
-                                               "source name not found and no default driver specified"}}));
+            (std::vector<RecordedBox>{{"Erro",
+                                       "Erro ao acessar o banco de dados: [unixODBC][Driver Manager]Data "
+                                       "source name not found and no default driver specified"}}));
 
   const Reading missing_driver = read("mssql+odbc://u:p@127.0.0.1:1433/vendas");
   EXPECT_EQ(missing_driver.boxes,
-            (std::vector<RecordedBox>{{"Erro", "Erro ao acessar o banco de dados: [unixODBC][Driver Manager]Can't "
-                                               "open lib 'ODBC Driver 18 for SQL Server' : file not found"}}));
+            (std::vector<RecordedBox>{{"Erro",
+                                       "Erro ao acessar o banco de dados: [unixODBC][Driver Manager]Can't "
+                                       "open lib 'ODBC Driver 18 for SQL Server' : file not found"}}));
 
   const ServerAddress s = postgres_server();
   const Reading refused = read(percent_encode(s.user) + ":errada@mssql_pg");

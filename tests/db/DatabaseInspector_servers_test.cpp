@@ -36,8 +36,12 @@ TEST(PostgresStructure, ListsBaseTablesOfTheDefaultSchemaOnly) {
   const Entries expected = {
       {"Agenda", {{"x", "character(2)"}}},
       {"Zé \"aspas\" e espaço",
-       {{"id", "integer"}, {"nome completo", "character varying(50)"}, {"preço", "numeric(10,2)"},
-        {"nota", "text"}, {"quando", "timestamp(3) without time zone"}, {"feito", "boolean"}}},
+       {{"id", "integer"},
+        {"nome completo", "character varying(50)"},
+        {"preço", "numeric(10,2)"},
+        {"nota", "text"},
+        {"quando", "timestamp(3) without time zone"},
+        {"feito", "boolean"}}},
       {"caído", {{"a", "integer"}, {"c", "integer"}}},
       {"sem_colunas", {}},
   };
@@ -58,8 +62,9 @@ TEST(PostgresStructure, TablesOnlyOutsideTheDefaultSchemaGiveAnEmptyStructure) {
 
 TEST(MariaDbStructure, ListsBaseTablesOfTheDatabaseWithColumnTypes) {
   MariaDbDatabase db, other;
-  db.execute("CREATE TABLE `Zé \"aspas\" ``crase`` e espaço` (id INTEGER, `nome completo` VARCHAR(50), "
-             "preço NUMERIC(10,2), nota TEXT, tipo ENUM('a','b'))");
+  db.execute(
+      "CREATE TABLE `Zé \"aspas\" ``crase`` e espaço` (id INTEGER, `nome completo` VARCHAR(50), "
+      "preço NUMERIC(10,2), nota TEXT, tipo ENUM('a','b'))");
   db.execute("CREATE TABLE `Agenda` (x CHAR(2) NOT NULL)");
   db.execute("CREATE VIEW visão AS SELECT 1 AS um");
   other.execute("CREATE TABLE fora (a INTEGER)");
@@ -70,7 +75,10 @@ TEST(MariaDbStructure, ListsBaseTablesOfTheDatabaseWithColumnTypes) {
   const Entries expected = {
       {"Agenda", {{"x", "char(2)"}}},
       {"Zé \"aspas\" `crase` e espaço",
-       {{"id", "int(11)"}, {"nome completo", "varchar(50)"}, {"preço", "decimal(10,2)"}, {"nota", "text"},
+       {{"id", "int(11)"},
+        {"nome completo", "varchar(50)"},
+        {"preço", "decimal(10,2)"},
+        {"nota", "text"},
         {"tipo", "enum('a','b')"}}},
   };
   EXPECT_EQ(entries(inspector.get_table_structure()), expected);
@@ -97,16 +105,19 @@ TEST(ServerStructure, RefusedLoginShowsTheClientMessage) {
     std::string text, kind, message;
   } cases[] = {
       {"postgresql://" + bad_pg.url_tail(), "PostgreSQL",
-       "connection to server at \"127.0.0.1\", port " + pg.port + " failed: FATAL:  password authentication "
-       "failed for user \"" + pg.user + "\""},
+       "connection to server at \"127.0.0.1\", port " + pg.port +
+           " failed: FATAL:  password authentication "
+           "failed for user \"" +
+           pg.user + "\""},
       {"mysql://" + bad_my.url_tail(), "MySQL",
        "Access denied for user '" + my.user + "'@'127.0.0.1' (using password: YES)"},
       {"postgresql://" + pg.user + ":" + percent_encode(pg.password) + "@127.0.0.1:" + pg.port + "/nao_existe_db",
        "PostgreSQL",
-       "connection to server at \"127.0.0.1\", port " + pg.port + " failed: FATAL:  database \"nao_existe_db\" "
-       "does not exist"},
-      {"mysql://" + my.user + ":" + percent_encode(my.password) + "@127.0.0.1:" + my.port + "/nao_existe_db",
-       "MySQL", "Unknown database 'nao_existe_db'"},
+       "connection to server at \"127.0.0.1\", port " + pg.port +
+           " failed: FATAL:  database \"nao_existe_db\" "
+           "does not exist"},
+      {"mysql://" + my.user + ":" + percent_encode(my.password) + "@127.0.0.1:" + my.port + "/nao_existe_db", "MySQL",
+       "Unknown database 'nao_existe_db'"},
       {"postgresql://u:p@127.0.0.1:porta/db", "PostgreSQL", "URL de banco de dados inválida: porta \"porta\""},
   };
   for (const Case& c : cases) {
@@ -127,7 +138,8 @@ TEST(ServerStructure, ClosedPortShowsTheConnectionFailure) {
   EXPECT_TRUE(inspector.get_table_structure().empty());
   ASSERT_EQ(messages.boxes.size(), 1u);
   EXPECT_EQ(messages.boxes[0].text, "Erro ao acessar o banco de dados: connection to server at \"127.0.0.1\", port " +
-                                        port + " failed: Connection refused Is the server running on that host "
+                                        port +
+                                        " failed: Connection refused Is the server running on that host "
                                         "and accepting TCP/IP connections?");
 }
 

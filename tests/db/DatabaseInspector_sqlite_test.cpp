@@ -16,7 +16,9 @@ namespace {
 
 using Columns = std::vector<Column>;
 
-void run_sql(const std::filesystem::path& file, const std::string& sql) { SqliteConnection(file.string()).execute(sql); }
+void run_sql(const std::filesystem::path& file, const std::string& sql) {
+  SqliteConnection(file.string()).execute(sql);
+}
 
 std::vector<std::pair<std::string, Columns>> entries(const TableStructure& structure) {
   return {structure.begin(), structure.end()};
@@ -38,7 +40,10 @@ TEST(SqliteStructure, ReadsTablesInCatalogOrderWithQuotedNamesAndDeclaredTypes) 
   const TableStructure structure = inspector.get_table_structure();
   const std::vector<std::pair<std::string, Columns>> expected = {
       {"clientes \"vip\" ção",
-       {{"id", "INTEGER"}, {"nome completo", "VARCHAR(50)"}, {"preço", "NUMERIC(10,2)"}, {"nota", "TEXT"},
+       {{"id", "INTEGER"},
+        {"nome completo", "VARCHAR(50)"},
+        {"preço", "NUMERIC(10,2)"},
+        {"nota", "TEXT"},
         {"livre", ""}}},
       {"sqlite_sequence", {{"name", ""}, {"seq", ""}}},
       {"it's [x]", {{"a\"b", "INTEGER"}}},
@@ -102,9 +107,10 @@ TEST(SqliteStructure, AServerAddressThatNoProbeReachesCreatesNoFile) {
     EXPECT_TRUE(inspector.get_table_structure().empty()) << text;
     EXPECT_EQ(messages.boxes,
               (std::vector<RecordedBox>{
-                  {"Erro", "Erro ao acessar o banco de dados: nenhum servidor respondeu nesse endereço (PostgreSQL e "
-                           "MySQL foram tentados); um texto com usuário e senha antes de @, ou com host:porta, não é "
-                           "aberto como arquivo SQLite, e nenhum arquivo foi criado"}}))
+                  {"Erro",
+                   "Erro ao acessar o banco de dados: nenhum servidor respondeu nesse endereço (PostgreSQL e "
+                   "MySQL foram tentados); um texto com usuário e senha antes de @, ou com host:porta, não é "
+                   "aberto como arquivo SQLite, e nenhum arquivo foi criado"}}))
         << text;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << text;
   }
@@ -135,8 +141,9 @@ class SqliteStructureFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(SqliteStructureFailure, ShowsTheEngineMessageAndReturnsEmpty) {
   TempDir dir;
   std::filesystem::create_directory(dir / "pasta");
-  write_file(dir / "texto.db", "isto não é um banco de dados SQLite, só texto comum com mais de cem bytes para "
-                               "que o SQLite leia um cabeçalho inteiro e o recuse.\n");
+  write_file(dir / "texto.db",
+             "isto não é um banco de dados SQLite, só texto comum com mais de cem bytes para "
+             "que o SQLite leia um cabeçalho inteiro e o recuse.\n");
   RecordingMessages messages;
   DatabaseInspector inspector((dir / GetParam().path).string(), messages);
   EXPECT_EQ(display_name(inspector.db_type), "SQLite");

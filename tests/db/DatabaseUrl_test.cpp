@@ -37,8 +37,14 @@ const std::optional<std::string> kNone;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DatabaseUrlParse,
     testing::Values(
-        UrlCase{"postgresql://ana:s3nha@db.example:5432/vendas", "postgresql", "ana", "s3nha", "db.example", "5432",
-                "vendas", {}},
+        UrlCase{"postgresql://ana:s3nha@db.example:5432/vendas",
+                "postgresql",
+                "ana",
+                "s3nha",
+                "db.example",
+                "5432",
+                "vendas",
+                {}},
         // Reserved characters percent-encoded in user and password; the scheme is folded to lower case.
         UrlCase{"MySQL://jo%40o:a%23b%3Ac%2Fd%25@host/db", "mysql", "jo@o", "a#b:c/d%", "host", "", "db", {}},
         // An unencoded '@' and '/' in the password: the user part ends at the last '@' before the path.
@@ -50,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"postgresql://u:p@[fe80::1%25eth0]/db", "postgresql", "u", "p", "fe80::1%eth0", "", "db", {}},
         // Options: '+' and %XX decoded in names and values, empty pairs skipped, order kept.
         UrlCase{"mssql+odbc://sa:x@srv:1433/base?driver=ODBC+Driver+18+for+SQL+Server&Encrypt=no&&App=a%26b",
-                "mssql+odbc", "sa", "x", "srv", "1433", "base",
+                "mssql+odbc",
+                "sa",
+                "x",
+                "srv",
+                "1433",
+                "base",
                 {{"driver", "ODBC Driver 18 for SQL Server"}, {"Encrypt", "no"}, {"App", "a&b"}}},
         UrlCase{"mssql+odbc://u:p@meu_dsn", "mssql+odbc", "u", "p", "meu_dsn", "", "", {}},
         // sqlite:///relative and sqlite:////absolute
@@ -63,17 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DatabaseUrl, RefusesMalformedTexts) {
   for (const char* text : {"user:pass@host/db",             // no scheme
-                           "://host",                        // empty scheme
-                           "1pg://host",                     // a scheme starts with a letter
-                           "postgresql://h:54x2/db",         // port not a number
-                           "postgresql://h:70000/db",        // port out of range
-                           "postgresql://h:/db",             // empty port
-                           "postgresql://fe80::1/db",        // IPv6 without brackets
-                           "postgresql://[::1/db",           // unclosed bracket
-                           "postgresql://[::1]x/db",         // text after the bracket
-                           "postgresql://u:p%2@h/db",        // short escape
-                           "postgresql://u:p%zz@h/db",       // bad escape
-                           "postgresql://h/db?sslmode"}) {   // option without '='
+                           "://host",                       // empty scheme
+                           "1pg://host",                    // a scheme starts with a letter
+                           "postgresql://h:54x2/db",        // port not a number
+                           "postgresql://h:70000/db",       // port out of range
+                           "postgresql://h:/db",            // empty port
+                           "postgresql://fe80::1/db",       // IPv6 without brackets
+                           "postgresql://[::1/db",          // unclosed bracket
+                           "postgresql://[::1]x/db",        // text after the bracket
+                           "postgresql://u:p%2@h/db",       // short escape
+                           "postgresql://u:p%zz@h/db",      // bad escape
+                           "postgresql://h/db?sslmode"}) {  // option without '='
     EXPECT_THROW(DatabaseUrl::parse(text), DatabaseError) << text;
   }
 }

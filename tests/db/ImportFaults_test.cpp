@@ -2,8 +2,8 @@
 // cut while the COMMIT is on its way or its answer lost or held, and values past the server's own limits.
 // Each ends in a box or in the row's own line; a failed import leaves nothing in the table, closes the
 // connection, and the next import works; a COMMIT whose answer was lost shows what the server says it did,
-// or that its outcome is unknown, checked against the table. A server that is stopped is one of the test's own; the shared ones are only reached
-// through a relay that cuts its own connection.
+// or that its outcome is unknown, checked against the table. A server that is stopped is one of the test's own; the
+// shared ones are only reached through a relay that cuts its own connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -106,9 +106,11 @@ void expect_unknown_outcome_box(const std::vector<RecordedBox>& boxes, DatabaseK
   const std::string head = "Não se sabe se a importação foi gravada: a confirmação (COMMIT) foi enviada ao " +
                            std::string(display_name(kind)) + ", mas a resposta não chegou (";
   EXPECT_EQ(boxes[0].text.rfind(head, 0), 0u) << boxes[0].text;
-  const std::string tail = ").\nConfira a tabela t antes de importar de novo: se as linhas já estiverem lá, "
-                           "importar outra vez grava cada uma duas vezes.\n\nLinhas aceitas pelo banco antes da "
-                           "confirmação: " + std::to_string(accepted);
+  const std::string tail =
+      ").\nConfira a tabela t antes de importar de novo: se as linhas já estiverem lá, "
+      "importar outra vez grava cada uma duas vezes.\n\nLinhas aceitas pelo banco antes da "
+      "confirmação: " +
+      std::to_string(accepted);
   ASSERT_GE(boxes[0].text.size(), head.size() + tail.size());
   EXPECT_EQ(boxes[0].text.substr(boxes[0].text.size() - tail.size()), tail) << boxes[0].text;
 }
@@ -156,9 +158,15 @@ class RelayedServers {
 
 void expect_told(Told told, const std::vector<RecordedBox>& boxes, DatabaseKind kind, size_t rows) {
   switch (told) {
-    case Told::kSummary: expect_summary_box(boxes, kind, rows); return;
-    case Told::kFailure: expect_import_box(boxes); return;
-    case Told::kUnknown: expect_unknown_outcome_box(boxes, kind, rows); return;
+    case Told::kSummary:
+      expect_summary_box(boxes, kind, rows);
+      return;
+    case Told::kFailure:
+      expect_import_box(boxes);
+      return;
+    case Told::kUnknown:
+      expect_unknown_outcome_box(boxes, kind, rows);
+      return;
   }
 }
 

@@ -40,11 +40,11 @@ class FakeConnection : public RowByRowConnection {
   bool savepoints_supported = true;
   bool numbered_markers = false;  // parameters written $1, $2... as libpq takes them, else ?
 
-  std::vector<Cells> committed;      // the table after the import
-  std::vector<std::string> events;   // begin, prepare, commit, rollback, close and every execute(sql)
+  std::vector<Cells> committed;     // the table after the import
+  std::vector<std::string> events;  // begin, prepare, commit, rollback, close and every execute(sql)
   std::string prepared_sql;
   size_t prepared_parameters = 0;
-  std::vector<Cells> executed;       // every row's values as bound, null kept
+  std::vector<Cells> executed;  // every row's values as bound, null kept
 
   std::vector<TextRow> query(const std::string&, std::span<const Value>) override { return {}; }
   std::string parameter_marker(size_t index) const override {
@@ -325,11 +325,15 @@ TEST_F(ImportLoop, ARowTheServerDidNotStoreFails) {
   };
   const Rows rows = numbered_rows(5);
   EXPECT_TRUE(run(&rows));
-  EXPECT_EQ(only_box().text, "Importação concluída para SQLite!\n\n"
-                             "Linhas importadas com sucesso: 3\n"
-                             "Linhas com erro: 2\n"
-                             "Linha 3: " + std::string(kRowNotStored) + "\n"
-                             "Linha 5: " + std::string(kRowNotStored));
+  EXPECT_EQ(only_box().text,
+            "Importação concluída para SQLite!\n\n"
+            "Linhas importadas com sucesso: 3\n"
+            "Linhas com erro: 2\n"
+            "Linha 3: " +
+                std::string(kRowNotStored) +
+                "\n"
+                "Linha 5: " +
+                std::string(kRowNotStored));
   EXPECT_EQ(connection.committed, rows_without(5, {"1", "3"}));
 }
 

@@ -115,8 +115,7 @@ TEST(OdbcConnectionString, RefusesOptionsThatWriteAFileReadAnotherConfigurationO
       }
     }
   }
-  const DatabaseUrl allowed =
-      DatabaseUrl::parse("x://u:p@srv/db?Database=d&Port=5432&ConnSettings=SET%20x&Encrypt=no");
+  const DatabaseUrl allowed = DatabaseUrl::parse("x://u:p@srv/db?Database=d&Port=5432&ConnSettings=SET%20x&Encrypt=no");
   EXPECT_EQ(sqlserver_connection_string(allowed),
             "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv;DATABASE=db;UID=u;PWD=p;Database=d;Port=5432;"
             "ConnSettings=SET x;Encrypt=no");

@@ -37,7 +37,7 @@ class PgDatabase {
 
   // user:password@127.0.0.1:PORT/<database> by the route, with the scheme.
   std::string text(Route route) const {
-    ServerAddress address = route == Route::kDirect           ? postgres_server()
+    ServerAddress address = route == Route::kDirect            ? postgres_server()
                             : route == Route::kTransactionPool ? pgbouncer(PoolMode::kTransaction)
                                                                : pgbouncer(PoolMode::kSession);
     address.database = name_;

@@ -20,13 +20,9 @@ class PgSchema {
 
   const std::string& name() const { return name_; }
   // Runs SQL with this schema as the default.
-  void execute(const std::string& sql) const {
-    postgres_admin()->execute("SET search_path TO " + name_ + "; " + sql);
-  }
+  void execute(const std::string& sql) const { postgres_admin()->execute("SET search_path TO " + name_ + "; " + sql); }
   // user:password@host:port/database?options=-c search_path=<schema>, without a scheme.
-  std::string tail() const {
-    return postgres_server().url_tail() + "?options=-c%20search_path%3D" + name_;
-  }
+  std::string tail() const { return postgres_server().url_tail() + "?options=-c%20search_path%3D" + name_; }
   // The psqlODBC option that makes this schema the default.
   std::string odbc_option() const { return "ConnSettings=SET%20search_path%20TO%20" + name_; }
 

@@ -8,8 +8,8 @@
 
 TEST(TestServers, PostgresRoundTrip) {
   const ServerAddress s = postgres_server();
-  const std::string conninfo = "host=" + s.host + " port=" + s.port + " user=" + s.user + " password='" +
-                               s.password + "' dbname=" + s.database + " client_encoding=UTF8";
+  const std::string conninfo = "host=" + s.host + " port=" + s.port + " user=" + s.user + " password='" + s.password +
+                               "' dbname=" + s.database + " client_encoding=UTF8";
   PGconn* conn = PQconnectdb(conninfo.c_str());
   ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
   const char* value = "São Paulo";

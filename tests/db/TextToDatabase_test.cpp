@@ -108,20 +108,28 @@ enum class Kind { kSqlite, kPostgres, kMariaDb, kOdbcSqlite };
 
 std::unique_ptr<Target> make_target(Kind kind) {
   switch (kind) {
-    case Kind::kSqlite: return std::make_unique<SqliteTarget>();
-    case Kind::kPostgres: return std::make_unique<PostgresTarget>();
-    case Kind::kMariaDb: return std::make_unique<MariaDbTarget>();
-    case Kind::kOdbcSqlite: return std::make_unique<OdbcSqliteTarget>();
+    case Kind::kSqlite:
+      return std::make_unique<SqliteTarget>();
+    case Kind::kPostgres:
+      return std::make_unique<PostgresTarget>();
+    case Kind::kMariaDb:
+      return std::make_unique<MariaDbTarget>();
+    case Kind::kOdbcSqlite:
+      return std::make_unique<OdbcSqliteTarget>();
   }
   return nullptr;
 }
 
 std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
   switch (info.param) {
-    case Kind::kSqlite: return "SQLite";
-    case Kind::kPostgres: return "PostgreSQL";
-    case Kind::kMariaDb: return "MariaDB";
-    case Kind::kOdbcSqlite: return "OdbcSqlite";
+    case Kind::kSqlite:
+      return "SQLite";
+    case Kind::kPostgres:
+      return "PostgreSQL";
+    case Kind::kMariaDb:
+      return "MariaDB";
+    case Kind::kOdbcSqlite:
+      return "OdbcSqlite";
   }
   return "unknown";
 }
@@ -242,7 +250,8 @@ TEST_P(Import, TwentyFiveBadRowsAreCountedAndTheFirstTenListed) {
     const size_t n = i + 2;
     const bool bad = i % 4 == 1;
     if (bad) bad_rows.push_back(n);
-    cells.push_back({std::to_string(n), std::to_string(i), "1.25", "2024-03-01", bad ? std::nullopt : Cells::value_type("ok")});
+    cells.push_back(
+        {std::to_string(n), std::to_string(i), "1.25", "2024-03-01", bad ? std::nullopt : Cells::value_type("ok")});
   }
   const Rows rows = Rows::from_cells(cells);
   const Summary s = parse_summary(import(t, kTypedMapping, &rows));
@@ -285,8 +294,8 @@ TEST_P(Import, EmptyValuesBecomeNullOrEmptyTextByTheOption) {
     const Rows rows = Rows::from_cells({c.into_not_null ? Cells{c.cell, "1"} : Cells{"x", c.cell}});
     const Summary s = parse_summary(import(t, {{"texto", 0}, {"numero", 1}}, &rows, c.empty_as_none));
     EXPECT_EQ(s.failed, c.fails ? 1u : 0u);
-    const auto stored = target->rows("SELECT " + std::string(c.into_not_null ? "texto" : "numero") + " FROM " +
-                                     target->quote(t));
+    const auto stored =
+        target->rows("SELECT " + std::string(c.into_not_null ? "texto" : "numero") + " FROM " + target->quote(t));
     if (c.fails) {
       EXPECT_TRUE(stored.empty());
     } else {
@@ -416,9 +425,9 @@ class ImmutableFile {
   void set(bool on) {
     const int fd = ::open(path_.c_str(), O_RDONLY);
     int flags = 0;
-    const bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                      (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
-                       ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    const bool done =
+        fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+        (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
     if (fd >= 0) ::close(fd);
     if (!done && on) throw std::runtime_error("ImmutableFile: the file system keeps no immutable mark");
   }
@@ -436,8 +445,9 @@ TEST(ImportReadOnly, ASqliteFileThatCannotBeWrittenFailsBeforeTheFirstRow) {
   const Rows rows = Rows::from_cells({{"1"}, {"2"}});
   EXPECT_FALSE(importer.insert_data("t", {{"a", 0}}, &rows, true));
   EXPECT_EQ(messages.boxes,
-            (std::vector<RecordedBox>{{"Erro", "Erro ao importar dados: o banco de dados SQLite só pode ser lido (o "
-                                               "arquivo não aceita escrita): nenhuma linha foi gravada"}}));
+            (std::vector<RecordedBox>{{"Erro",
+                                       "Erro ao importar dados: o banco de dados SQLite só pode ser lido (o "
+                                       "arquivo não aceita escrita): nenhuma linha foi gravada"}}));
   EXPECT_EQ(open_database(DatabaseKind::kSqlite, path)->query("SELECT count(*) FROM t").at(0).at(0), "0");
 }
 
@@ -475,14 +485,26 @@ TEST(ImportNotStored, RowsTheDatabaseDroppedAreCountedAsFailed) {
   } cases[] = {
       {"PostgreSQL trigger", Kind::kPostgres, kPgTriggerSkips, {"1", "-1", "2", "-5", "3"}, {3, 5}},
       {"PostgreSQL rule", Kind::kPostgres, kPgRuleSkips, {"-1", "1", "-2", "-3", "2"}, {2, 4, 5}},
-      {"SQLite column", Kind::kSqlite, "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)",
-       {"1", std::nullopt, "2", std::nullopt}, {3, 5}},
-      {"SQLite table", Kind::kSqlite, "CREATE TABLE {t} (linha INTEGER, k INTEGER, UNIQUE (k) ON CONFLICT IGNORE)",
-       {"1", "2", "1", "3", "2"}, {4, 6}},
-      {"SQLite ODBC column", Kind::kOdbcSqlite,
-       "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)", {std::nullopt, "1"}, {2}},
-      {"SQLite ODBC table", Kind::kOdbcSqlite,
-       "CREATE TABLE {t} (linha INTEGER, k INTEGER, PRIMARY KEY (k) ON CONFLICT IGNORE)", {"7", "7", "8"}, {3}},
+      {"SQLite column",
+       Kind::kSqlite,
+       "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)",
+       {"1", std::nullopt, "2", std::nullopt},
+       {3, 5}},
+      {"SQLite table",
+       Kind::kSqlite,
+       "CREATE TABLE {t} (linha INTEGER, k INTEGER, UNIQUE (k) ON CONFLICT IGNORE)",
+       {"1", "2", "1", "3", "2"},
+       {4, 6}},
+      {"SQLite ODBC column",
+       Kind::kOdbcSqlite,
+       "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)",
+       {std::nullopt, "1"},
+       {2}},
+      {"SQLite ODBC table",
+       Kind::kOdbcSqlite,
+       "CREATE TABLE {t} (linha INTEGER, k INTEGER, PRIMARY KEY (k) ON CONFLICT IGNORE)",
+       {"7", "7", "8"},
+       {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -643,8 +665,7 @@ TEST(ImportConnection, AConnectionThatCannotBeOpenedShowsItsKindAndReason) {
 // reports the failed commit and counts nothing as imported. A deferred constraint fails only at commit.
 TEST(ImportCommit, AFailedCommitIsAnErrorAndLeavesNothing) {
   PostgresTarget target;
-  target.execute(
-      "CREATE TABLE t (k INTEGER, CONSTRAINT unico UNIQUE (k) DEFERRABLE INITIALLY DEFERRED)");
+  target.execute("CREATE TABLE t (k INTEGER, CONSTRAINT unico UNIQUE (k) DEFERRABLE INITIALLY DEFERRED)");
   RecordingMessages messages;
   TextToDatabase importer(target.connection_text(), messages);
   const Rows rows = Rows::from_cells({{"1"}, {"2"}, {"1"}});

@@ -12,7 +12,9 @@
 #include "tests/support/test_env.h"
 
 // Readable failure output for structures: (name, type).
-inline void PrintTo(const Column& column, std::ostream* out) { *out << "(" << column.name << ", " << column.type << ")"; }
+inline void PrintTo(const Column& column, std::ostream* out) {
+  *out << "(" << column.name << ", " << column.type << ")";
+}
 
 // A lower-case ASCII name unique to this run, e.g. mmb_da_3fa9c1.
 inline std::string unique_name(const std::string& prefix) {

@@ -31,8 +31,7 @@ TEST_P(Detection, NamesTheEncoding) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, Detection,
     testing::Values(
-        DetectionCase{"empty", "", "", "utf-8"},
-        DetectionCase{"ascii", "Nome,Idade\n", "ASCII", "UTF-8"},
+        DetectionCase{"empty", "", "", "utf-8"}, DetectionCase{"ascii", "Nome,Idade\n", "ASCII", "UTF-8"},
         DetectionCase{"utf8", "Nome,Cidade\nAna,S\u00e3o Paulo\nJos\u00e9,Concei\u00e7\u00e3o\n", "UTF-8", "UTF-8"},
         DetectionCase{"utf8_bom", "\xEF\xBB\xBFNome,Cidade\nAna,a\u00e7\u00e3o\n", "UTF-8", "UTF-8"},
         // uchardet guesses a code page for these short UTF-8 texts; valid UTF-8 wins.
@@ -67,15 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, Utf8Check,
     testing::Values(Utf8Case{"ascii_longer_than_a_word", "abcdefghijklmnopqrstuvwxyz", true},
                     Utf8Case{"two_three_four_bytes", "\u00e7\u20ac\U0001F600 ok", true},
-                    Utf8Case{"highest_code_point", "\xF4\x8F\xBF\xBF", true},
-                    Utf8Case{"latin1_byte", "S\xE3o", false},
+                    Utf8Case{"highest_code_point", "\xF4\x8F\xBF\xBF", true}, Utf8Case{"latin1_byte", "S\xE3o", false},
                     Utf8Case{"overlong_two_bytes", "\xC0\x80", false},
                     Utf8Case{"overlong_three_bytes", "\xE0\x9F\xBF", false},
-                    Utf8Case{"surrogate", "\xED\xA0\x80", false},
-                    Utf8Case{"beyond_u10ffff", "\xF4\x90\x80\x80", false},
-                    Utf8Case{"stray_continuation", "a\x80", false},
-                    Utf8Case{"truncated_at_end", "abc\xE2\x82", false},
-                    Utf8Case{"lead_byte_then_ascii", "\xC3" "a", false}),
+                    Utf8Case{"surrogate", "\xED\xA0\x80", false}, Utf8Case{"beyond_u10ffff", "\xF4\x90\x80\x80", false},
+                    Utf8Case{"stray_continuation", "a\x80", false}, Utf8Case{"truncated_at_end", "abc\xE2\x82", false},
+                    Utf8Case{"lead_byte_then_ascii",
+                             "\xC3"
+                             "a",
+                             false}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
 struct DecodeCase {
@@ -104,25 +103,34 @@ TEST_P(Decoding, OneByteAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Decoding,
-    testing::Values(
-        DecodeCase{"windows1252", "S\xE3o Paulo, Concei\xE7\xE3o, a\xE7\xE3o", "WINDOWS-1252",
-                   "S\u00e3o Paulo, Concei\u00e7\u00e3o, a\u00e7\u00e3o"},
-        // Read with the WINDOWS-1252 table: 0x80..0x9F are letters and signs, not C1 controls.
-        DecodeCase{"latin1_name_uses_windows1252_table", "\x93" "a\xE7\xE3o\x94 \x80", "ISO-8859-1",
-                   "\u201ca\u00e7\u00e3o\u201d \u20ac"},
-        DecodeCase{"utf8_bom_dropped", "\xEF\xBB\xBF\"Nome\"", "UTF-8", "\"Nome\""},
-        DecodeCase{"utf8_bom_alone", "\xEF\xBB\xBF", "UTF-8", ""},
-        DecodeCase{"utf8_bom_only_at_start", "a\xEF\xBB\xBF", "UTF-8", "a\uFEFF"},
-        DecodeCase{"utf8_shorter_than_a_bom", "\xEF\xBB", "UTF-8", "\uFFFD"},
-        DecodeCase{"utf8_invalid_byte", "a\xFF" "b", "UTF-8", "a\uFFFDb"},
-        DecodeCase{"utf8_truncated_at_end", "a\xC3", "UTF-8", "a\uFFFD"},
-        DecodeCase{"utf16le_bom_dropped_line_ends_kept", utf16le_with_bom(), "UTF-16",
-                   "Nome,Cidade\r\nJo\u00e3o,Bel\u00e9m\r\n"},
-        DecodeCase{"utf16_odd_byte_at_end", std::string("\xFF\xFE" "a\0", 4) + "b", "UTF-16", "a\uFFFD"},
-        // ICU's own substitution would give U+001A for these single bytes of multi-byte code pages.
-        DecodeCase{"shift_jis_invalid_byte", "a\x80z", "SHIFT_JIS", "a\uFFFDz"},
-        DecodeCase{"euc_kr_invalid_byte", "a\xFFz", "EUC-KR", "a\uFFFDz"},
-        DecodeCase{"euc_jp_invalid_byte", "a\xA0z", "EUC-JP", "a\uFFFDz"}),
+    testing::Values(DecodeCase{"windows1252", "S\xE3o Paulo, Concei\xE7\xE3o, a\xE7\xE3o", "WINDOWS-1252",
+                               "S\u00e3o Paulo, Concei\u00e7\u00e3o, a\u00e7\u00e3o"},
+                    // Read with the WINDOWS-1252 table: 0x80..0x9F are letters and signs, not C1 controls.
+                    DecodeCase{"latin1_name_uses_windows1252_table",
+                               "\x93"
+                               "a\xE7\xE3o\x94 \x80",
+                               "ISO-8859-1", "\u201ca\u00e7\u00e3o\u201d \u20ac"},
+                    DecodeCase{"utf8_bom_dropped", "\xEF\xBB\xBF\"Nome\"", "UTF-8", "\"Nome\""},
+                    DecodeCase{"utf8_bom_alone", "\xEF\xBB\xBF", "UTF-8", ""},
+                    DecodeCase{"utf8_bom_only_at_start", "a\xEF\xBB\xBF", "UTF-8", "a\uFEFF"},
+                    DecodeCase{"utf8_shorter_than_a_bom", "\xEF\xBB", "UTF-8", "\uFFFD"},
+                    DecodeCase{"utf8_invalid_byte",
+                               "a\xFF"
+                               "b",
+                               "UTF-8", "a\uFFFDb"},
+                    DecodeCase{"utf8_truncated_at_end", "a\xC3", "UTF-8", "a\uFFFD"},
+                    DecodeCase{"utf16le_bom_dropped_line_ends_kept", utf16le_with_bom(), "UTF-16",
+                               "Nome,Cidade\r\nJo\u00e3o,Bel\u00e9m\r\n"},
+                    DecodeCase{"utf16_odd_byte_at_end",
+                               std::string("\xFF\xFE"
+                                           "a\0",
+                                           4) +
+                                   "b",
+                               "UTF-16", "a\uFFFD"},
+                    // ICU's own substitution would give U+001A for these single bytes of multi-byte code pages.
+                    DecodeCase{"shift_jis_invalid_byte", "a\x80z", "SHIFT_JIS", "a\uFFFDz"},
+                    DecodeCase{"euc_kr_invalid_byte", "a\xFFz", "EUC-KR", "a\uFFFDz"},
+                    DecodeCase{"euc_jp_invalid_byte", "a\xA0z", "EUC-JP", "a\uFFFDz"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(TextDecoder, ValidUtf8PassesThroughWithoutItsByteOrderMark) {

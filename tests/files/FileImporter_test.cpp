@@ -79,58 +79,81 @@ std::string read_case_name(const testing::TestParamInfo<std::tuple<TextReader, R
 
 INSTANTIATE_TEST_SUITE_P(
     Csv, ReadText,
-    testing::Combine(testing::Values(kCsvReader), testing::Values(
-        ReadCase{"cleaned", " Nome ,Idade\n Ana , 30 \nBeto,\n", {"Nome", "Idade"}, {{"Ana", "30"}, {"Beto", null}}},
-        ReadCase{"blank_lines_are_rows_of_nulls",
-                 "a,b\n1,2\n\n   \n3,4\n\n",
-                 {"a", "b"},
-                 {{"1", "2"}, {null, null}, {null, null}, {"3", "4"}, {null, null}}},
-        ReadCase{"short_rows_padded_long_rows_kept",
-                 "a,b,c\r\n1\r\n1,2,3,4\r\n",
-                 {"a", "b", "c"},
-                 {{"1", null, null}, {"1", "2", "3", "4"}}},
-        ReadCase{"empty_first_line_gives_no_headers", "\n1,2\n\n3\n", {}, {{"1", "2"}, {}, {"3"}}},
-        ReadCase{"bom_and_quoted_first_header",
-                 "\xEF\xBB\xBF\"Nome\",\"Cidade\"\r\nAna,\"S\u00e3o Paulo, SP\"\r\n",
-                 {"Nome", "Cidade"},
-                 {{"Ana", "S\u00e3o Paulo, SP"}}},
-        ReadCase{"quoted_header_without_bom", "\"Nome\",Cidade\nAna,Bel\u00e9m\n", {"Nome", "Cidade"}, {{"Ana", "Bel\u00e9m"}}},
-        ReadCase{"quoted_line_break_kept", "a\n\"x\r\ny\"\n", {"a"}, {{"x\r\ny"}}},
-        ReadCase{"space_then_quote_is_unquoted", "a,b,c\n1, \"x,y\"\n", {"a", "b", "c"}, {{"1", "\"x", "y\""}}},
-        ReadCase{"semicolons_do_not_split", "Nome;Idade\nAna;30\n", {"Nome;Idade"}, {{"Ana;30"}}},
-        ReadCase{"windows1252", "Nome,Cidade\nJos\xE9,S\xE3o Paulo\nMaria,Concei\xE7\xE3o\nObs,a\xE7\xE3o\n",
-                 {"Nome", "Cidade"},
-                 {{"Jos\u00e9", "S\u00e3o Paulo"}, {"Maria", "Concei\u00e7\u00e3o"}, {"Obs", "a\u00e7\u00e3o"}}},
-        ReadCase{"utf16le_bom", utf16le_with_bom(), {"Nome", "Cidade"}, {{"Jo\u00e3o", "Bel\u00e9m"}}},
-        // uchardet names this IBM852; the bytes are valid UTF-8, so they are read as UTF-8.
-        ReadCase{"short_utf8_named_as_code_page", "Nome,Endere\u00e7o\nAna,Rua A\n", {"Nome", "Endere\u00e7o"},
-                 {{"Ana", "Rua A"}}})),
+    testing::Combine(
+        testing::Values(kCsvReader),
+        testing::Values(
+            ReadCase{
+                "cleaned", " Nome ,Idade\n Ana , 30 \nBeto,\n", {"Nome", "Idade"}, {{"Ana", "30"}, {"Beto", null}}},
+            ReadCase{"blank_lines_are_rows_of_nulls",
+                     "a,b\n1,2\n\n   \n3,4\n\n",
+                     {"a", "b"},
+                     {{"1", "2"}, {null, null}, {null, null}, {"3", "4"}, {null, null}}},
+            ReadCase{"short_rows_padded_long_rows_kept",
+                     "a,b,c\r\n1\r\n1,2,3,4\r\n",
+                     {"a", "b", "c"},
+                     {{"1", null, null}, {"1", "2", "3", "4"}}},
+            ReadCase{"empty_first_line_gives_no_headers", "\n1,2\n\n3\n", {}, {{"1", "2"}, {}, {"3"}}},
+            ReadCase{"bom_and_quoted_first_header",
+                     "\xEF\xBB\xBF\"Nome\",\"Cidade\"\r\nAna,\"S\u00e3o Paulo, SP\"\r\n",
+                     {"Nome", "Cidade"},
+                     {{"Ana", "S\u00e3o Paulo, SP"}}},
+            ReadCase{"quoted_header_without_bom",
+                     "\"Nome\",Cidade\nAna,Bel\u00e9m\n",
+                     {"Nome", "Cidade"},
+                     {{"Ana", "Bel\u00e9m"}}},
+            ReadCase{"quoted_line_break_kept", "a\n\"x\r\ny\"\n", {"a"}, {{"x\r\ny"}}},
+            ReadCase{"space_then_quote_is_unquoted", "a,b,c\n1, \"x,y\"\n", {"a", "b", "c"}, {{"1", "\"x", "y\""}}},
+            ReadCase{"semicolons_do_not_split", "Nome;Idade\nAna;30\n", {"Nome;Idade"}, {{"Ana;30"}}},
+            ReadCase{"windows1252",
+                     "Nome,Cidade\nJos\xE9,S\xE3o Paulo\nMaria,Concei\xE7\xE3o\nObs,a\xE7\xE3o\n",
+                     {"Nome", "Cidade"},
+                     {{"Jos\u00e9", "S\u00e3o Paulo"}, {"Maria", "Concei\u00e7\u00e3o"}, {"Obs", "a\u00e7\u00e3o"}}},
+            ReadCase{"utf16le_bom", utf16le_with_bom(), {"Nome", "Cidade"}, {{"Jo\u00e3o", "Bel\u00e9m"}}},
+            // uchardet names this IBM852; the bytes are valid UTF-8, so they are read as UTF-8.
+            ReadCase{"short_utf8_named_as_code_page",
+                     "Nome,Endere\u00e7o\nAna,Rua A\n",
+                     {"Nome", "Endere\u00e7o"},
+                     {{"Ana", "Rua A"}}})),
     read_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Txt, ReadText,
-    testing::Combine(testing::Values(kTxtReader), testing::Values(
-        ReadCase{"tab", "Nome\tIdade\tCidade\nAna\t30\tBel\u00e9m\n", {"Nome", "Idade", "Cidade"},
-                 {{"Ana", "30", "Bel\u00e9m"}}},
-        ReadCase{"tab_lines_keep_empty_leading_and_trailing_fields",
-                 "Nome\tIdade\tCidade\n\t\tBel\u00e9m\n \t30\t \n",
-                 {"Nome", "Idade", "Cidade"},
-                 {{null, null, "Bel\u00e9m"}, {null, "30", null}}},
-        ReadCase{"tab_first_line_keeps_empty_leading_header", " \tNome\tIdade\n1\t2\t3\n", {"", "Nome", "Idade"},
-                 {{"1", "2", "3"}}},
-        ReadCase{"white_space_lines_skipped", "a\tb\n\t\t\n  \n\n1\t2\n", {"a", "b"}, {{"1", "2"}}},
-        ReadCase{"semicolon_wins_over_comma", "Nome;Idade,Cidade\nAna;30,Bel\u00e9m\n", {"Nome", "Idade,Cidade"},
-                 {{"Ana", "30,Bel\u00e9m"}}},
-        ReadCase{"quotes_are_content", "Nome,Idade\n\"Silva, Ana\",30\n", {"Nome", "Idade"},
-                 {{"\"Silva", "Ana\"", "30"}}},
-        ReadCase{"trimmed_and_padded", "  a;b;c  \n 1;2 \n1;2;3;4\n", {"a", "b", "c"},
-                 {{"1", "2", null}, {"1", "2", "3", "4"}}},
-        ReadCase{"empty_file", "", {""}, {}},
-        ReadCase{"blank_first_line_splits_at_comma", "   \n1;2,3\n", {""}, {{"1;2", "3"}}},
-        ReadCase{"bom_dropped", "\xEF\xBB\xBFNome;Idade\nAna;30\n", {"Nome", "Idade"}, {{"Ana", "30"}}},
-        ReadCase{"three_line_ends", "a,b\r1,2\r\n3,4\n5,6", {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
-        ReadCase{"windows1252", "Cidade;UF\nS\xE3o Paulo;SP\nConcei\xE7\xE3o do Araguaia;PA\n", {"Cidade", "UF"},
-                 {{"S\u00e3o Paulo", "SP"}, {"Concei\u00e7\u00e3o do Araguaia", "PA"}}})),
+    testing::Combine(
+        testing::Values(kTxtReader),
+        testing::Values(
+            ReadCase{"tab",
+                     "Nome\tIdade\tCidade\nAna\t30\tBel\u00e9m\n",
+                     {"Nome", "Idade", "Cidade"},
+                     {{"Ana", "30", "Bel\u00e9m"}}},
+            ReadCase{"tab_lines_keep_empty_leading_and_trailing_fields",
+                     "Nome\tIdade\tCidade\n\t\tBel\u00e9m\n \t30\t \n",
+                     {"Nome", "Idade", "Cidade"},
+                     {{null, null, "Bel\u00e9m"}, {null, "30", null}}},
+            ReadCase{"tab_first_line_keeps_empty_leading_header",
+                     " \tNome\tIdade\n1\t2\t3\n",
+                     {"", "Nome", "Idade"},
+                     {{"1", "2", "3"}}},
+            ReadCase{"white_space_lines_skipped", "a\tb\n\t\t\n  \n\n1\t2\n", {"a", "b"}, {{"1", "2"}}},
+            ReadCase{"semicolon_wins_over_comma",
+                     "Nome;Idade,Cidade\nAna;30,Bel\u00e9m\n",
+                     {"Nome", "Idade,Cidade"},
+                     {{"Ana", "30,Bel\u00e9m"}}},
+            ReadCase{"quotes_are_content",
+                     "Nome,Idade\n\"Silva, Ana\",30\n",
+                     {"Nome", "Idade"},
+                     {{"\"Silva", "Ana\"", "30"}}},
+            ReadCase{"trimmed_and_padded",
+                     "  a;b;c  \n 1;2 \n1;2;3;4\n",
+                     {"a", "b", "c"},
+                     {{"1", "2", null}, {"1", "2", "3", "4"}}},
+            ReadCase{"empty_file", "", {""}, {}},
+            ReadCase{"blank_first_line_splits_at_comma", "   \n1;2,3\n", {""}, {{"1;2", "3"}}},
+            ReadCase{"bom_dropped", "\xEF\xBB\xBFNome;Idade\nAna;30\n", {"Nome", "Idade"}, {{"Ana", "30"}}},
+            ReadCase{"three_line_ends", "a,b\r1,2\r\n3,4\n5,6", {"a", "b"}, {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
+            ReadCase{"windows1252",
+                     "Cidade;UF\nS\xE3o Paulo;SP\nConcei\xE7\xE3o do Araguaia;PA\n",
+                     {"Cidade", "UF"},
+                     {{"S\u00e3o Paulo", "SP"}, {"Concei\u00e7\u00e3o do Araguaia", "PA"}}})),
     read_case_name);
 
 TEST(ReadCsv, InvalidUtf8ByteBecomesReplacementCharacter) {
@@ -245,14 +268,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ShortFileCase{"jose_natal", "Nome,Cidade\nJos\xE9,Natal\n", "MAC-CENTRALEUROPE", "José"},
                     ShortFileCase{"ibm852", "Nome\nLucas Ara\xFAjo\n", "IBM852", "Lucas Araújo"},
                     ShortFileCase{"iso8859_13", "Nome\nJo\xE3o Lopes\n", "ISO-8859-13", "João Lopes"},
-                    ShortFileCase{"iso8859_10", "Nome\nFelipe Magalh\xE3" "es\nIn\xEAs Vieira\nDaniel Almeida\n",
+                    ShortFileCase{"iso8859_10",
+                                  "Nome\nFelipe Magalh\xE3"
+                                  "es\nIn\xEAs Vieira\nDaniel Almeida\n",
                                   "ISO-8859-10", "Felipe Magalhães"},
                     ShortFileCase{"iso8859_2",
-                                  "Nome\nJos\xE9 Ara\xFAjo\nRafael Mendes\nGustavo Magalh\xE3" "es\nLucas Nunes\n",
+                                  "Nome\nJos\xE9 Ara\xFAjo\nRafael Mendes\nGustavo Magalh\xE3"
+                                  "es\nLucas Nunes\n",
                                   "ISO-8859-2", "José Araújo"},
-                    ShortFileCase{"windows1250", "Nome\nIn\xEAs Guimar\xE3" "es\n", "WINDOWS-1250", "Inês Guimarães"},
-                    ShortFileCase{"windows1258", "Nome\r\nM\xF4nica Guimar\xE3" "es\r\n", "WINDOWS-1258",
-                                  "Mônica Guimarães"},
+                    ShortFileCase{"windows1250",
+                                  "Nome\nIn\xEAs Guimar\xE3"
+                                  "es\n",
+                                  "WINDOWS-1250", "Inês Guimarães"},
+                    ShortFileCase{"windows1258",
+                                  "Nome\r\nM\xF4nica Guimar\xE3"
+                                  "es\r\n",
+                                  "WINDOWS-1258", "Mônica Guimarães"},
                     // ICU has no VISCII converter: the read failed before.
                     ShortFileCase{"viscii", "Nome\nS\xF4nia Silva\n", "VISCII", "Sônia Silva"}),
     [](const testing::TestParamInfo<ShortFileCase>& info) { return std::string(info.param.name); });
@@ -323,8 +354,8 @@ TEST(ReadFile, UnreadableFilesShowTheSystemText) {
   std::filesystem::create_directory(dir / "pasta.csv");
   const std::string missing = (dir / "ausente.txt").string();
   const std::string folder = (dir / "pasta.csv").string();
-  for (const auto& [path, text] : {std::pair{missing, "No such file or directory: " + missing},
-                                   std::pair{folder, "Is a directory: " + folder}}) {
+  for (const auto& [path, text] :
+       {std::pair{missing, "No such file or directory: " + missing}, std::pair{folder, "Is a directory: " + folder}}) {
     RecordingMessages messages;
     const FileContents contents = FileImporter::read_file(path, messages);
     EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao ler arquivo: " + text}}));

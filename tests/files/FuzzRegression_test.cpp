@@ -24,8 +24,9 @@ constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2
 constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string relationships(const std::string& type, const std::string& target) {
-  return std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"rId1\" Type=\"") +
+  return std::string(
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"") +
          kRelationshipTypes + "/" + type + "\" Target=\"" + target + "\"/></Relationships>";
 }
 
@@ -57,8 +58,10 @@ class IsoDateCell : public testing::TestWithParam<IsoDateCase> {};
 TEST_P(IsoDateCell, IsADateOnlyWhenEveryFieldIsInRange) {
   const TempDir folder;
   const std::string path = folder.file("iso.xlsx");
-  write_workbook(path, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Quando</t></is></c></row>"
-                       "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>" + GetParam().written + "</v></c></row>");
+  write_workbook(path,
+                 "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Quando</t></is></c></row>"
+                 "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>" +
+                     GetParam().written + "</v></c></row>");
   RecordingMessages messages;
   const FileContents contents = FileImporter::read_excel(path, messages);
   EXPECT_TRUE(messages.boxes.empty());
@@ -77,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IsoDateCase{"month_13", "2024-13-09", "2024-13-09"},
                     IsoDateCase{"february_29_of_2023", "2023-02-29", "2023-02-29"},
                     IsoDateCase{"leap_day", "2024-02-29", "2024-02-29 00:00:00"},
-                    IsoDateCase{"rounds_up_into_the_next_minute", "2024-03-09T13:45:59.9999996",
-                                "2024-03-09 13:46:00"},
+                    IsoDateCase{"rounds_up_into_the_next_minute", "2024-03-09T13:45:59.9999996", "2024-03-09 13:46:00"},
                     IsoDateCase{"fraction", "2024-03-09T10:20:30.5", "2024-03-09 10:20:30.500000"}),
     [](const testing::TestParamInfo<IsoDateCase>& info) { return std::string(info.param.name); });
 

@@ -84,13 +84,11 @@ struct HandWorkbook {
     };
     if (!shared_strings.empty()) {
       book_relationships += relationship("rId2", "sharedStrings", "sharedStrings.xml");
-      parts.push_back(
-          {"xl/sharedStrings.xml", xml("<sst xmlns=\"" + ns + "\">" + shared_strings + "</sst>")});
+      parts.push_back({"xl/sharedStrings.xml", xml("<sst xmlns=\"" + ns + "\">" + shared_strings + "</sst>")});
     }
     if (!styles.empty()) {
       book_relationships += relationship("rId3", "styles", "styles.xml");
-      parts.push_back(
-          {"xl/styles.xml", xml("<styleSheet xmlns=\"" + ns + "\">" + styles + "</styleSheet>")});
+      parts.push_back({"xl/styles.xml", xml("<styleSheet xmlns=\"" + ns + "\">" + styles + "</styleSheet>")});
     }
     parts.push_back({"xl/_rels/workbook.xml.rels", relationships(book_relationships)});
     return parts;
@@ -235,11 +233,11 @@ TEST_F(XlsxReader, CellsAndRowsWithoutReferencesFollowTheirOrder) {
 
 // As the OpenXML SDK style of generator writes a sheet: one <row> element per cell, the row number repeated.
 TEST_F(XlsxReader, RowsWrittenAsOneElementPerCell) {
-  const Read r = read_sheet("<row r=\"1\">" + inline_text("A1", "Nome") + "</row><row r=\"1\">" +
-                            inline_text("B1", "Cidade") + "</row><row r=\"1\">" + inline_text("C1", "UF") +
-                            "</row><row r=\"2\">" + inline_text("A2", "Ana") + "</row><row r=\"2\">" +
-                            inline_text("C2", "PA") + "</row><row r=\"2\"/><row r=\"4\">" + number("B4", "7") +
-                            "</row><row r=\"4\"><c><v>8</v></c></row><row><c r=\"A5\"><v>9</v></c></row>");
+  const Read r =
+      read_sheet("<row r=\"1\">" + inline_text("A1", "Nome") + "</row><row r=\"1\">" + inline_text("B1", "Cidade") +
+                 "</row><row r=\"1\">" + inline_text("C1", "UF") + "</row><row r=\"2\">" + inline_text("A2", "Ana") +
+                 "</row><row r=\"2\">" + inline_text("C2", "PA") + "</row><row r=\"2\"/><row r=\"4\">" +
+                 number("B4", "7") + "</row><row r=\"4\"><c><v>8</v></c></row><row><c r=\"A5\"><v>9</v></c></row>");
   EXPECT_TRUE(r.boxes.empty());
   EXPECT_EQ(r.headers, (std::vector<std::string>{"Nome", "Cidade", "UF"}));
   EXPECT_EQ(r.rows, (Cells{{"Ana", kNull, "PA"}, {kNull, "7", "8"}, {"9", kNull, kNull}}));
@@ -338,12 +336,14 @@ TEST_F(XlsxReader, ExtensionElementsNeverOverrideTheMainOnes) {
     Cells rows;
   };
   const std::string date_styles = "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
-  const std::string date_cell = sheet("<row r=\"1\">" + inline_text("A1", "Data") + "</row><row r=\"2\">" +
-                                      number("A2", "1", 1) + "</row>");
+  const std::string date_cell =
+      sheet("<row r=\"1\">" + inline_text("A1", "Data") + "</row><row r=\"2\">" + number("A2", "1", 1) + "</row>");
   const std::string x14 = std::string(" xmlns:x14=\"") + kX14 + "\"";
   const std::vector<Case> cases = {
-      {"the 1904 system of a current Excel", {date_cell, "", date_styles, false, excel_1904_workbook(), kMain},
-       {"Data"}, {{"1904-01-02 00:00:00"}}},
+      {"the 1904 system of a current Excel",
+       {date_cell, "", date_styles, false, excel_1904_workbook(), kMain},
+       {"Data"},
+       {{"1904-01-02 00:00:00"}}},
       {"a sheet list and a workbook view in extensions",
        {date_cell, "", date_styles, false,
         xml(std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRelationshipTypes + "\"" + x14 +
@@ -352,21 +352,27 @@ TEST_F(XlsxReader, ExtensionElementsNeverOverrideTheMainOnes) {
             "<extLst><ext uri=\"{0}\"><x14:sheets><x14:sheet name=\"Falsa\" sheetId=\"2\" r:id=\"rId9\"/>"
             "</x14:sheets><workbookPr date1904=\"1\"/></ext></extLst></workbook>"),
         kMain},
-       {"Data"}, {{"1900-01-01 00:00:00"}}},
+       {"Data"},
+       {{"1900-01-01 00:00:00"}}},
       {"number formats and cell formats in extensions",
        {date_cell, "",
         "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.00\"/></numFmts><cellXfs count=\"1\">"
-        "<xf numFmtId=\"0\"/></cellXfs><extLst><ext uri=\"{0}\"" + x14 +
+        "<xf numFmtId=\"0\"/></cellXfs><extLst><ext uri=\"{0}\"" +
+            x14 +
             "><x14:numFmts><x14:numFmt numFmtId=\"0\" formatCode=\"dd/mm/yyyy\"/></x14:numFmts>"
             "<x14:cellXfs><x14:xf numFmtId=\"14\"/></x14:cellXfs></ext></extLst>",
         false, "", kMain},
-       {"Data"}, {{"1"}}},
+       {"Data"},
+       {{"1"}}},
       {"text of another namespace inside a shared string",
        {sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"),
-        "<si><t>Nome</t></si><si" + x14 + "><r><t>Ana</t></r><x14:t>Falsa</x14:t><x14:r><t>Falsa</t></x14:r></si>"
-        "<x14:si" + x14 + "><t>Falsa</t></x14:si><extLst><ext uri=\"{0}\"><si><t>Falsa</t></si></ext></extLst>",
+        "<si><t>Nome</t></si><si" + x14 +
+            "><r><t>Ana</t></r><x14:t>Falsa</x14:t><x14:r><t>Falsa</t></x14:r></si>"
+            "<x14:si" +
+            x14 + "><t>Falsa</t></x14:si><extLst><ext uri=\"{0}\"><si><t>Falsa</t></si></ext></extLst>",
         "", false, "", kMain},
-       {"Nome"}, {{"Ana"}}},
+       {"Nome"},
+       {{"Ana"}}},
       {"rows, cells and values of another namespace",
        {xml(std::string("<worksheet xmlns=\"") + kMain + "\"" + x14 + " xmlns:mc=\"" + kCompatibility +
             "\"><sheetData><row r=\"1\">" + inline_text("A1", "A") + inline_text("B1", "B") +
@@ -376,12 +382,15 @@ TEST_F(XlsxReader, ExtensionElementsNeverOverrideTheMainOnes) {
             "<extLst><ext uri=\"{0}\"><sheetData><row r=\"5\"><c r=\"A5\"><v>9</v></c></row></sheetData></ext>"
             "</extLst></worksheet>"),
         "", "", false, "", kMain},
-       {"A", "B"}, {{"1", kNull}}},
+       {"A", "B"},
+       {{"1", kNull}}},
       {"the strict namespace is the main one",
-       {xml(std::string("<worksheet xmlns=\"") + kStrict + "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v>"
+       {xml(std::string("<worksheet xmlns=\"") + kStrict +
+            "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v>"
             "</c></row><row r=\"2\"><c r=\"A2\" s=\"1\"><v>1</v></c></row></sheetData></worksheet>"),
         "<si><t>Data</t></si>", date_styles, true, "", kStrict},
-       {"Data"}, {{"1904-01-02 00:00:00"}}},
+       {"Data"},
+       {{"1904-01-02 00:00:00"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -409,9 +418,9 @@ TEST_F(XlsxReader, StrictAndTransitionalSavesGiveTheSameTexts) {
   auto iso = [](const std::string& ref, int style, const std::string& text) {
     return "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\" t=\"d\"><v>" + text + "</v></c>";
   };
-  const Read strict = read_hand(book(kStrict, iso("A2", 1, "10:59:59.9999999999984025") +
-                                                  iso("B2", 2, "2024-03-09T10:20:59.9999998") +
-                                                  iso("C2", 3, "PT0H11M0.000S") + iso("D2", 2, "1850-07-01")));
+  const Read strict =
+      read_hand(book(kStrict, iso("A2", 1, "10:59:59.9999999999984025") + iso("B2", 2, "2024-03-09T10:20:59.9999998") +
+                                  iso("C2", 3, "PT0H11M0.000S") + iso("D2", 2, "1850-07-01")));
   const Read transitional =
       read_hand(book(kMain, number("A2", "0.458333333333333", 1) + number("B2", "45360.431249999998", 2) +
                                 number("C2", "7.6388888888888886E-3", 3) + number("D2", "-18079", 2)));
@@ -898,8 +907,8 @@ TEST_F(XlsxReader, RowsUnderAHeaderInTheLastColumnStoreOnlyTheirOwnCells) {
 // Shared string tables cost 4 bytes an entry, and entries are found across the blocks of the index.
 TEST_F(XlsxReader, ManyEmptySharedStringsCostFourBytesEach) {
   constexpr size_t kItems = 20'000;
-  const std::map<size_t, std::string> texts = {{0, "primeiro"}, {4095, "fim do bloco"}, {4096, "bloco novo"},
-                                               {4097, ""}, {kItems - 1, "\u00faltimo"}};
+  const std::map<size_t, std::string> texts = {
+      {0, "primeiro"}, {4095, "fim do bloco"}, {4096, "bloco novo"}, {4097, ""}, {kItems - 1, "\u00faltimo"}};
   std::string items;
   for (size_t i = 0; i < kItems; ++i) {
     const auto text = texts.find(i);

@@ -42,7 +42,7 @@ struct Pair {
   Pair(int client_fd, int server_fd) : client(client_fd), server(server_fd) {}
   Socket client, server;
   std::string to_server, to_client;
-  std::string seen_tail;  // the client's last bytes, so a sequence split across reads is still found
+  std::string seen_tail;   // the client's last bytes, so a sequence split across reads is still found
   bool triggered = false;  // the client sent the sequence, which went on to the server
   bool open() const { return client.fd() >= 0 && server.fd() >= 0; }
   void close() {
@@ -73,8 +73,7 @@ bool write_from(int fd, std::string& pending) {
 
 }  // namespace
 
-CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger,
-                           Cut cut)
+CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger, Cut cut)
     : server_host_(server_host), server_port_(server_port), trigger_(std::move(trigger)), how_(cut) {
   const ListeningSocket listening = listen_on_loopback("CuttingProxy");
   listener_ = listening.fd;

@@ -13,8 +13,7 @@ class PressingProgress : public Progress {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit PressingProgress(Clock::duration press_after = std::chrono::milliseconds(300))
-      : press_after_(press_after) {}
+  explicit PressingProgress(Clock::duration press_after = std::chrono::milliseconds(300)) : press_after_(press_after) {}
 
   void begin_phase(std::string_view, ProgressUnit, uint64_t) override {}
   void advance(uint64_t, uint64_t) override { throw_if_cancelled(); }

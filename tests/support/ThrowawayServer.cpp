@@ -187,8 +187,9 @@ void ThrowawayServer::stop() {
 int ThrowawayServer::wait_for_other_sessions_to_end() const {
   const bool postgres = kind_ == Kind::kPostgres;
   const char* sessions =
-      postgres ? "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"
-               : "SELECT count(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND USER <> 'system user'";
+      postgres
+          ? "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()"
+          : "SELECT count(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND USER <> 'system user'";
   const std::unique_ptr<Connection> check =
       open_database(postgres ? DatabaseKind::kPostgres : DatabaseKind::kMysql, connection_text());
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);

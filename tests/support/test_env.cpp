@@ -22,9 +22,8 @@ ServerAddress postgres_server() {
 }
 
 ServerAddress mariadb_server() {
-  return {required_env("MMB_TEST_MYSQL_HOST"), required_env("MMB_TEST_MYSQL_PORT"),
-          required_env("MMB_TEST_MYSQL_USER"), required_env("MMB_TEST_MYSQL_PASSWORD"),
-          required_env("MMB_TEST_MYSQL_DB")};
+  return {required_env("MMB_TEST_MYSQL_HOST"), required_env("MMB_TEST_MYSQL_PORT"), required_env("MMB_TEST_MYSQL_USER"),
+          required_env("MMB_TEST_MYSQL_PASSWORD"), required_env("MMB_TEST_MYSQL_DB")};
 }
 
 ServerAddress galera_node(int n) {
@@ -38,8 +37,8 @@ std::string galera_dir() { return required_env("MMB_TEST_GALERA_DIR"); }
 
 ServerAddress pgbouncer(PoolMode mode) {
   ServerAddress address = postgres_server();
-  address.port = required_env(mode == PoolMode::kTransaction ? "MMB_TEST_PGBOUNCER_PORT"
-                                                             : "MMB_TEST_PGBOUNCER_SESSION_PORT");
+  address.port =
+      required_env(mode == PoolMode::kTransaction ? "MMB_TEST_PGBOUNCER_PORT" : "MMB_TEST_PGBOUNCER_SESSION_PORT");
   return address;
 }
 

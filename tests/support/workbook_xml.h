@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* kRelationshipTypes =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // `body` after the XML declaration that every part of a saved workbook starts with.
 inline std::string xml(std::string_view body) {

@@ -29,40 +29,61 @@ namespace {
 
 // Name lists in rough order of frequency in Brazil, accented and plain as they come.
 const std::vector<std::string> kFirstNames = {
-    "Maria", "José", "Ana", "João", "Antônio", "Francisco", "Carlos", "Paulo", "Pedro", "Lucas", "Luiz",
-    "Marcos", "Luís", "Gabriel", "Rafael", "Francisca", "Daniel", "Marcelo", "Bruno", "Eduardo", "Felipe",
-    "Raimundo", "Rodrigo", "Manoel", "Mateus", "André", "Fernando", "Fábio", "Leonardo", "Gustavo",
-    "Conceição", "Sebastião", "Márcia", "Letícia", "Cláudia", "Sônia", "Lúcia", "Inês", "Vinícius", "Mônica"};
+    "Maria",  "José",    "Ana",      "João",    "Antônio",  "Francisco", "Carlos",    "Paulo",
+    "Pedro",  "Lucas",   "Luiz",     "Marcos",  "Luís",     "Gabriel",   "Rafael",    "Francisca",
+    "Daniel", "Marcelo", "Bruno",    "Eduardo", "Felipe",   "Raimundo",  "Rodrigo",   "Manoel",
+    "Mateus", "André",   "Fernando", "Fábio",   "Leonardo", "Gustavo",   "Conceição", "Sebastião",
+    "Márcia", "Letícia", "Cláudia",  "Sônia",   "Lúcia",    "Inês",      "Vinícius",  "Mônica"};
 const std::vector<std::string> kSurnames = {
-    "Silva", "Santos", "Oliveira", "Souza", "Rodrigues", "Ferreira", "Alves", "Pereira", "Lima", "Gomes",
-    "Costa", "Ribeiro", "Martins", "Carvalho", "Almeida", "Lopes", "Soares", "Fernandes", "Vieira", "Barbosa",
-    "Rocha", "Dias", "Nascimento", "Andrade", "Moreira", "Nunes", "Marques", "Machado", "Mendes", "Freitas",
-    "Gonçalves", "Araújo", "Simões", "Magalhães", "Brandão", "Assunção", "Guimarães", "Conceição", "Falcão"};
-const std::vector<std::string> kStreets = {
-    "Rua São João", "Avenida Paulista", "Rua da Conceição", "Travessa Ipiranga", "Alameda Santos",
-    "Rua Marechal Deodoro", "Avenida Getúlio Vargas", "Rua Barão de Itapetininga", "Praça da Sé",
-    "Rua Visconde de Inhaúma", "Avenida Brigadeiro Faria Lima", "Rua Antônio Carlos", "Rua Cônego Eugênio Leite",
-    "Rua Tiradentes", "Avenida Afonso Pena", "Rua Padre Anchieta", "Estrada do Galeão", "Rua Amazonas",
-    "Rua Sete de Setembro", "Rua XV de Novembro", "Avenida Brasil", "Rua Bahia", "Rua Goiás"};
+    "Silva",   "Santos",    "Oliveira", "Souza",    "Rodrigues", "Ferreira",  "Alves",      "Pereira",
+    "Lima",    "Gomes",     "Costa",    "Ribeiro",  "Martins",   "Carvalho",  "Almeida",    "Lopes",
+    "Soares",  "Fernandes", "Vieira",   "Barbosa",  "Rocha",     "Dias",      "Nascimento", "Andrade",
+    "Moreira", "Nunes",     "Marques",  "Machado",  "Mendes",    "Freitas",   "Gonçalves",  "Araújo",
+    "Simões",  "Magalhães", "Brandão",  "Assunção", "Guimarães", "Conceição", "Falcão"};
+const std::vector<std::string> kStreets = {"Rua São João",
+                                           "Avenida Paulista",
+                                           "Rua da Conceição",
+                                           "Travessa Ipiranga",
+                                           "Alameda Santos",
+                                           "Rua Marechal Deodoro",
+                                           "Avenida Getúlio Vargas",
+                                           "Rua Barão de Itapetininga",
+                                           "Praça da Sé",
+                                           "Rua Visconde de Inhaúma",
+                                           "Avenida Brigadeiro Faria Lima",
+                                           "Rua Antônio Carlos",
+                                           "Rua Cônego Eugênio Leite",
+                                           "Rua Tiradentes",
+                                           "Avenida Afonso Pena",
+                                           "Rua Padre Anchieta",
+                                           "Estrada do Galeão",
+                                           "Rua Amazonas",
+                                           "Rua Sete de Setembro",
+                                           "Rua XV de Novembro",
+                                           "Avenida Brasil",
+                                           "Rua Bahia",
+                                           "Rua Goiás"};
 const std::vector<std::string> kDistricts = {
-    "Jardim América", "Vila Mariana", "Boa Viagem", "Centro", "Copacabana", "Savassi", "Pituba", "Aldeota",
-    "Moinhos de Vento", "Batel", "Icaraí", "Tambaú", "Ponta Verde", "Umarizal", "Jardim Paulistano", "Centro"};
+    "Jardim América", "Vila Mariana", "Boa Viagem",        "Centro", "Copacabana", "Savassi",
+    "Pituba",         "Aldeota",      "Moinhos de Vento",  "Batel",  "Icaraí",     "Tambaú",
+    "Ponta Verde",    "Umarizal",     "Jardim Paulistano", "Centro"};
 const std::vector<std::pair<std::string, std::string>> kCities = {
-    {"São Paulo", "SP"}, {"Rio de Janeiro", "RJ"}, {"Brasília", "DF"},  {"Salvador", "BA"},
-    {"Fortaleza", "CE"}, {"Belo Horizonte", "MG"}, {"Manaus", "AM"},    {"Curitiba", "PR"},
-    {"Recife", "PE"},    {"Goiânia", "GO"},        {"Belém", "PA"},     {"Porto Alegre", "RS"},
-    {"Guarulhos", "SP"}, {"Campinas", "SP"},       {"São Luís", "MA"},  {"Maceió", "AL"},
-    {"Natal", "RN"},     {"Teresina", "PI"},       {"João Pessoa", "PB"}, {"Florianópolis", "SC"},
+    {"São Paulo", "SP"}, {"Rio de Janeiro", "RJ"}, {"Brasília", "DF"},       {"Salvador", "BA"},
+    {"Fortaleza", "CE"}, {"Belo Horizonte", "MG"}, {"Manaus", "AM"},         {"Curitiba", "PR"},
+    {"Recife", "PE"},    {"Goiânia", "GO"},        {"Belém", "PA"},          {"Porto Alegre", "RS"},
+    {"Guarulhos", "SP"}, {"Campinas", "SP"},       {"São Luís", "MA"},       {"Maceió", "AL"},
+    {"Natal", "RN"},     {"Teresina", "PI"},       {"João Pessoa", "PB"},    {"Florianópolis", "SC"},
     {"Cuiabá", "MT"},    {"Niterói", "RJ"},        {"Ribeirão Preto", "SP"}, {"Vitória", "ES"},
-    {"Macapá", "AP"},    {"Maringá", "PR"},        {"Uberlândia", "MG"}, {"Petrópolis", "RJ"}};
-const std::vector<std::string> kNotes = {"pagamento à vista", "cliente não atendeu", "endereço sem número",
-                                         "ligar após às 18h", "", "", "", "", "", "solicitação nº 123",
-                                         "promoção de verão", "aguardando confirmação", "ótimo atendimento"};
-const std::vector<std::string> kProducts = {"Caderno 96 folhas", "Caneta azul", "Papel A4 500 folhas",
-                                            "Grampeador", "Cartucho de tinta", "Mouse sem fio", "Teclado ABNT2",
-                                            "Monitor 24 polegadas", "Cadeira de escritório", "Mesa em L"};
-const std::vector<std::string> kStatuses = {"Pendente", "Pago", "Cancelado", "Em análise", "Concluído",
-                                            "Pago", "Pago", "Pendente"};
+    {"Macapá", "AP"},    {"Maringá", "PR"},        {"Uberlândia", "MG"},     {"Petrópolis", "RJ"}};
+const std::vector<std::string> kNotes = {
+    "pagamento à vista",  "cliente não atendeu", "endereço sem número",    "ligar após às 18h", "", "", "", "", "",
+    "solicitação nº 123", "promoção de verão",   "aguardando confirmação", "ótimo atendimento"};
+const std::vector<std::string> kProducts = {"Caderno 96 folhas", "Caneta azul",          "Papel A4 500 folhas",
+                                            "Grampeador",        "Cartucho de tinta",    "Mouse sem fio",
+                                            "Teclado ABNT2",     "Monitor 24 polegadas", "Cadeira de escritório",
+                                            "Mesa em L"};
+const std::vector<std::string> kStatuses = {"Pendente",  "Pago", "Cancelado", "Em análise",
+                                            "Concluído", "Pago", "Pago",      "Pendente"};
 
 template <class T>
 const T& pick(std::mt19937& random, const std::vector<T>& items) {
@@ -99,9 +120,9 @@ std::string customer(std::mt19937& random, const std::string& d) {
   const auto& [city, state] = pick(random, kCities);
   return person(random) + d + digits(random, 3) + "." + digits(random, 3) + "." + digits(random, 3) + "-" +
          digits(random, 2) + d + pick(random, kStreets) + ", " + std::to_string(between(random, 1, 3999)) + d +
-         pick(random, kDistricts) + d + city + d + state + d + "(" + std::to_string(between(random, 11, 99)) +
-         ") 9" + digits(random, 4) + "-" + digits(random, 4) + d + date(random, 1940, 2005) + d +
-         money(random, d[0]) + d + pick(random, kNotes);
+         pick(random, kDistricts) + d + city + d + state + d + "(" + std::to_string(between(random, 11, 99)) + ") 9" +
+         digits(random, 4) + "-" + digits(random, 4) + d + date(random, 1940, 2005) + d + money(random, d[0]) + d +
+         pick(random, kNotes);
 }
 
 std::string sale(std::mt19937& random, const std::string& d) {
@@ -111,8 +132,8 @@ std::string sale(std::mt19937& random, const std::string& d) {
 }
 
 std::string order(std::mt19937& random, const std::string& d) {
-  return "PED-" + digits(random, 7) + d + digits(random, 14) + d + date(random, 2022, 2024) + d +
-         money(random, d[0]) + d + pick(random, kStatuses);
+  return "PED-" + digits(random, 7) + d + digits(random, 14) + d + date(random, 2022, 2024) + d + money(random, d[0]) +
+         d + pick(random, kStatuses);
 }
 
 // One file's text in UTF-8: a header and the given number of records.
@@ -126,8 +147,8 @@ std::string make_text(std::mt19937& random, int lines, int kind) {
   };
   std::string text;
   if (kind == 0) {
-    text = header({"Nome", "CPF", "Endereço", "Bairro", "Cidade", "UF", "Telefone", "Nascimento", "Valor",
-                   "Observação"});
+    text =
+        header({"Nome", "CPF", "Endereço", "Bairro", "Cidade", "UF", "Telefone", "Nascimento", "Valor", "Observação"});
   } else if (kind == 1) {
     text = header({"Nota", "Data", "Produto", "Quantidade", "Valor", "Cidade", "UF"});
   } else {
@@ -166,8 +187,7 @@ IcuGuess icu_guess(const std::string& bytes) {
   ucsdet_setText(detector.get(), bytes.data(), static_cast<int32_t>(bytes.size()), &error);
   const UCharsetMatch* match = ucsdet_detect(detector.get(), &error);
   if (U_FAILURE(error) || !match) return {"(none)", "", 0};
-  IcuGuess guess{ucsdet_getName(match, &error), ucsdet_getLanguage(match, &error),
-                 ucsdet_getConfidence(match, &error)};
+  IcuGuess guess{ucsdet_getName(match, &error), ucsdet_getLanguage(match, &error), ucsdet_getConfidence(match, &error)};
   return guess;
 }
 
@@ -203,15 +223,28 @@ void print_tally(const char* title, const std::map<std::string, Tally>& tallies)
 // ---- Short files
 
 const std::vector<std::string> kShortCities = {
-    "Natal", "São Paulo", "Belém", "Goiânia", "Maceió", "Cuiabá", "Vitória", "Macapá", "Niterói",
-    "Florianópolis", "Ribeirão Preto", "Uberlândia", "Rondônia", "Acrelândia", "Araçatuba", "Jundiaí",
-    "Paraíba do Sul", "Guarujá", "Itajaí", "Petrópolis", "Santarém", "Ilhéus", "Chapecó", "Mossoró",
-    "Conceição do Araguaia", "São Gonçalo", "Imperatriz", "Londrina", "Açailândia", "Três Lagoas"};
+    "Natal",          "São Paulo",      "Belém",    "Goiânia",    "Maceió",
+    "Cuiabá",         "Vitória",        "Macapá",   "Niterói",    "Florianópolis",
+    "Ribeirão Preto", "Uberlândia",     "Rondônia", "Acrelândia", "Araçatuba",
+    "Jundiaí",        "Paraíba do Sul", "Guarujá",  "Itajaí",     "Petrópolis",
+    "Santarém",       "Ilhéus",         "Chapecó",  "Mossoró",    "Conceição do Araguaia",
+    "São Gonçalo",    "Imperatriz",     "Londrina", "Açailândia", "Três Lagoas"};
 const std::vector<std::string> kUfs = {"RN", "SP", "PA", "GO", "AL", "MT", "ES", "AP", "RJ", "SC", "MG", "RO", "AC"};
-const std::vector<std::string> kShortStreets = {
-    "Rua São João", "Av. Getúlio Vargas", "Rua da Conceição", "Travessa Ipê", "Praça da Sé",
-    "Rua Cônego Eugênio Leite", "Rua Antônio Carlos", "Av. Brasil", "Rua Tiradentes", "Rua 1º de Maio",
-    "Rua Ângelo Simões", "Alameda Jaú", "Rua Barão de Itapetininga", "Estrada do Galeão", "Rua Amazonas"};
+const std::vector<std::string> kShortStreets = {"Rua São João",
+                                                "Av. Getúlio Vargas",
+                                                "Rua da Conceição",
+                                                "Travessa Ipê",
+                                                "Praça da Sé",
+                                                "Rua Cônego Eugênio Leite",
+                                                "Rua Antônio Carlos",
+                                                "Av. Brasil",
+                                                "Rua Tiradentes",
+                                                "Rua 1º de Maio",
+                                                "Rua Ângelo Simões",
+                                                "Alameda Jaú",
+                                                "Rua Barão de Itapetininga",
+                                                "Estrada do Galeão",
+                                                "Rua Amazonas"};
 // Texts that only WINDOWS-1252 can write (its 0x80..0x9F signs), for some records of its files.
 const std::vector<std::string> kWindowsOnlyNotes = {"Centro – sala 2", "“Vila Nova”", "R$ 10 ou € 2",
                                                     "fundos – casa 3"};
@@ -234,14 +267,22 @@ std::string make_short_text(std::mt19937& random, int lines, bool windows_signs)
     const std::string name = pick(random, kFirstNames) + " " + pick(random, kSurnames);
     const std::string note = windows_signs && between(random, 0, 3) == 0 ? pick(random, kWindowsOnlyNotes) : "";
     switch (kind) {
-      case 0: text += name; break;
-      case 1: text += name + d + pick(random, kShortCities); break;
+      case 0:
+        text += name;
+        break;
+      case 1:
+        text += name + d + pick(random, kShortCities);
+        break;
       case 2:
         text += name + d + pick(random, kShortStreets) + " " + std::to_string(between(random, 1, 999)) + d +
                 pick(random, kShortCities) + d + pick(random, kUfs);
         break;
-      case 3: text += pick(random, kShortCities) + d + pick(random, kUfs); break;
-      default: text += pick(random, kShortStreets) + d + pick(random, kDistricts) + d + note; break;
+      case 3:
+        text += pick(random, kShortCities) + d + pick(random, kUfs);
+        break;
+      default:
+        text += pick(random, kShortStreets) + d + pick(random, kDistricts) + d + note;
+        break;
     }
     text += end;
   }
@@ -322,15 +363,16 @@ void short_survey(int files, unsigned seed, const std::string& save_dir) {
       t.example = shown.empty() ? "(no decoder: the read failed)" : first_wrong_line(shown, text);
     }
   }
-  std::printf("\n%d short files (1 to 10 lines), half WINDOWS-1252 and half ISO-8859-1, seed %u; \"right\": the\n"
-              "name, read as our readers read it (before: only ISO-8859-1 with the WINDOWS-1252 table), gives back\n"
-              "the text\n", files, seed);
+  std::printf(
+      "\n%d short files (1 to 10 lines), half WINDOWS-1252 and half ISO-8859-1, seed %u; \"right\": the\n"
+      "name, read as our readers read it (before: only ISO-8859-1 with the WINDOWS-1252 table), gives back\n"
+      "the text\n",
+      files, seed);
   for (int set = 0; set < 2; ++set) {
     std::printf("\n== short files in %s ==\n%-22s %6s %13s %12s  %s\n", kEncodings[set], "uchardet", "files",
                 "right before", "right after", "first record read wrongly before");
     for (const auto& [name, t] : tallies[set])
-      std::printf("%-22s %6d %13d %12d  %s\n", name.c_str(), t.files, t.right_before, t.right_after,
-                  t.example.c_str());
+      std::printf("%-22s %6d %13d %12d  %s\n", name.c_str(), t.files, t.right_before, t.right_after, t.example.c_str());
   }
 }
 
@@ -343,10 +385,14 @@ int main(int argc, char** argv) {
   std::string save_dir;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--files") files = std::atoi(argv[i + 1]);
-    else if (option == "--short-files") short_files = std::atoi(argv[i + 1]);
-    else if (option == "--seed") seed = static_cast<unsigned>(std::atoll(argv[i + 1]));
-    else if (option == "--save") save_dir = argv[i + 1];
+    if (option == "--files")
+      files = std::atoi(argv[i + 1]);
+    else if (option == "--short-files")
+      short_files = std::atoi(argv[i + 1]);
+    else if (option == "--seed")
+      seed = static_cast<unsigned>(std::atoll(argv[i + 1]));
+    else if (option == "--save")
+      save_dir = argv[i + 1];
   }
   std::mt19937 random(seed);
   std::map<std::string, Tally> by_uchardet[3], by_icu[3];
@@ -367,8 +413,10 @@ int main(int argc, char** argv) {
     const IcuGuess icu = icu_guess(bytes);
     by_icu[kind][icu.name + " (" + icu.language + ")"].add(lines, decodes_back(bytes, icu.name, text));
   }
-  std::printf("%d WINDOWS-1252 files, seed %u; \"decodes right\": the name, read as our readers read it, "
-              "gives back the text\n", files, seed);
+  std::printf(
+      "%d WINDOWS-1252 files, seed %u; \"decodes right\": the name, read as our readers read it, "
+      "gives back the text\n",
+      files, seed);
   for (int kind = 0; kind < 3; ++kind) {
     static const char* kKinds[] = {"customer lists", "sales lists", "order lists"};
     std::printf("\n== %s ==\n", kKinds[kind]);

@@ -31,25 +31,25 @@ TEST_P(Proposal, FirstExactThenFirstLowerCaseElseIgnore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Proposal,
-    testing::Values(
-        ProposalCase{"exact", "Nome", {"Cidade", "Nome"}, "1: Nome"},
-        ProposalCase{"lower_case_first_in_file_order", "Nome", {"nome", "NOME"}, "0: nome"},
-        ProposalCase{"exact_among_case_variants", "nome", {"nome", "NOME"}, "0: nome"},
-        ProposalCase{"exact_before_an_earlier_lower_case_match", "NOME", {"nome", "NOME"}, "1: NOME"},
-        ProposalCase{"no_match", "saldo", {"nome", "cidade"}, "(Ignorar)"},
-        ProposalCase{"no_trimming", "nome", {" nome", "nome ", "NOME "}, "(Ignorar)"},
-        ProposalCase{"sharp_s_is_not_folded_to_ss", "straße", {"STRASSE"}, "(Ignorar)"},
-        ProposalCase{"sharp_s_against_itself_upper", "STRAßE", {"straße"}, "0: straße"},
-        // U+0130 lowers to i + U+0307 under the full mapping, not to a plain i.
-        ProposalCase{"dotted_I_full_mapping", "i\u0307d", {"İD"}, "0: İD"},
-        ProposalCase{"dotted_I_is_not_a_plain_i", "id", {"İD"}, "(Ignorar)"},
-        ProposalCase{"final_sigma_matches_final_form", "οδος", {"ΟΔΟΣ"}, "0: ΟΔΟΣ"},
-        ProposalCase{"final_sigma_not_medial_form", "οδοσ", {"ΟΔΟΣ"}, "(Ignorar)"},
-        ProposalCase{"e_acute_precomposed_vs_decomposed", "café", {"cafe\u0301", "CAFE\u0301"}, "(Ignorar)"},
-        ProposalCase{"duplicate_headers_first_wins", "cidade", {"Cidade", "cidade", "cidade"}, "1: cidade"},
-        ProposalCase{"duplicate_headers_lower_case", "CIDADE", {"x", "Cidade", "cidade"}, "1: Cidade"},
-        ProposalCase{"empty_header", "", {"a", ""}, "1: "},
-        ProposalCase{"header_with_a_colon", "hora:min", {"a", "b", "HORA:MIN"}, "2: HORA:MIN"}),
+    testing::Values(ProposalCase{"exact", "Nome", {"Cidade", "Nome"}, "1: Nome"},
+                    ProposalCase{"lower_case_first_in_file_order", "Nome", {"nome", "NOME"}, "0: nome"},
+                    ProposalCase{"exact_among_case_variants", "nome", {"nome", "NOME"}, "0: nome"},
+                    ProposalCase{"exact_before_an_earlier_lower_case_match", "NOME", {"nome", "NOME"}, "1: NOME"},
+                    ProposalCase{"no_match", "saldo", {"nome", "cidade"}, "(Ignorar)"},
+                    ProposalCase{"no_trimming", "nome", {" nome", "nome ", "NOME "}, "(Ignorar)"},
+                    ProposalCase{"sharp_s_is_not_folded_to_ss", "straße", {"STRASSE"}, "(Ignorar)"},
+                    ProposalCase{"sharp_s_against_itself_upper", "STRAßE", {"straße"}, "0: straße"},
+                    // U+0130 lowers to i + U+0307 under the full mapping, not to a plain i.
+                    ProposalCase{"dotted_I_full_mapping", "i\u0307d", {"İD"}, "0: İD"},
+                    ProposalCase{"dotted_I_is_not_a_plain_i", "id", {"İD"}, "(Ignorar)"},
+                    ProposalCase{"final_sigma_matches_final_form", "οδος", {"ΟΔΟΣ"}, "0: ΟΔΟΣ"},
+                    ProposalCase{"final_sigma_not_medial_form", "οδοσ", {"ΟΔΟΣ"}, "(Ignorar)"},
+                    ProposalCase{
+                        "e_acute_precomposed_vs_decomposed", "café", {"cafe\u0301", "CAFE\u0301"}, "(Ignorar)"},
+                    ProposalCase{"duplicate_headers_first_wins", "cidade", {"Cidade", "cidade", "cidade"}, "1: cidade"},
+                    ProposalCase{"duplicate_headers_lower_case", "CIDADE", {"x", "Cidade", "cidade"}, "1: Cidade"},
+                    ProposalCase{"empty_header", "", {"a", ""}, "1: "},
+                    ProposalCase{"header_with_a_colon", "hora:min", {"a", "b", "HORA:MIN"}, "2: HORA:MIN"}),
     [](const testing::TestParamInfo<ProposalCase>& info) { return std::string(info.param.name); });
 
 TEST(OptionsList, HasIgnoreFirstThenEveryHeader) {
@@ -76,7 +76,8 @@ TEST_P(ChoiceIndex, ReadsTheNumberBeforeTheFirstColon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ChoiceIndex,
-                         testing::Values(ChoiceCase{"plain", "0: Nome", 0, 1}, ChoiceCase{"more_digits", "12: x", 12, 13},
+                         testing::Values(ChoiceCase{"plain", "0: Nome", 0, 1},
+                                         ChoiceCase{"more_digits", "12: x", 12, 13},
                                          ChoiceCase{"empty_header", "3: ", 3, 4},
                                          ChoiceCase{"colon_in_the_header", "4: 10:30", 4, 5},
                                          ChoiceCase{"header_that_looks_like_an_option", "5: 7: x", 5, 6},
