@@ -64,12 +64,20 @@ void round_trip(FuzzedDataProvider& in) {
     url += (k == 0 ? "?" : "&") + percent_encode(expected.options[k].first) + "=" +
            percent_encode(expected.options[k].second);
 
+  // A NUL byte in any part is refused (the clients would cut the text there); every other URL parses.
+  const auto holds_nul = [](const std::string& part) { return part.find('\0') != std::string::npos; };
+  bool has_nul = (expected.user && holds_nul(*expected.user)) || (expected.password && holds_nul(*expected.password)) ||
+                 holds_nul(expected.host) || holds_nul(expected.database);
+  for (const auto& [name, value] : expected.options) has_nul = has_nul || holds_nul(name) || holds_nul(value);
+
   DatabaseUrl parsed;
   try {
     parsed = DatabaseUrl::parse(url);
   } catch (const DatabaseError&) {
-    fuzz::check(false, "a URL of encoded parts parses");
+    fuzz::check(has_nul, "a URL of encoded parts without NUL parses");
+    return;
   }
+  fuzz::check(!has_nul, "a URL with an encoded NUL is refused");
   fuzz::check(parsed.scheme == expected.scheme, "the scheme comes back");
   fuzz::check(parsed.user == expected.user, "the user comes back");
   fuzz::check(parsed.password == expected.password, "the password comes back");
