@@ -83,14 +83,17 @@ PGconn* PostgresConnection::handle() const {
 std::vector<TextRow> PostgresConnection::query(const std::string& sql, std::span<const Value> params) {
   const PqParameters values(params);
   // Null parameter types: the server infers each parameter's type from its use, as for an untyped literal.
+  // The handle is checked before it is used: the two arguments of one call are not ordered.
+  PGconn* conn = handle();
   const PqResult result = pq_command_result(
-      handle(), PQsendQueryParams(conn_, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0),
+      conn, PQsendQueryParams(conn, sql.c_str(), values.count(), nullptr, values.values(), nullptr, nullptr, 0),
       "PQsendQueryParams", progress_);
   return rows_of(result.get());
 }
 
 void PostgresConnection::execute(const std::string& sql) {
-  pq_command_result(handle(), PQsendQuery(conn_, sql.c_str()), "PQsendQuery", progress_);
+  PGconn* conn = handle();
+  pq_command_result(conn, PQsendQuery(conn, sql.c_str()), "PQsendQuery", progress_);
 }
 
 std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string& sql, size_t parameter_count) {
@@ -104,7 +107,8 @@ void PostgresConnection::commit() {
   const std::optional<std::string> transaction = transaction_id();
   std::string lost;
   try {
-    const PqResult result = pq_command_result(handle(), PQsendQuery(conn_, "COMMIT"), "PQsendQuery", progress_);
+    PGconn* conn = handle();
+    const PqResult result = pq_command_result(conn, PQsendQuery(conn, "COMMIT"), "PQsendQuery", progress_);
     if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
       throw DatabaseError(
           "o PostgreSQL desfez a transação em vez de confirmá-la (um comando dentro dela falhou); nada foi gravado");
