@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -275,8 +277,8 @@ class GaleraNode {
     const auto until = std::chrono::steady_clock::now() + kRejoinLimit;
     while (!synced()) {
       if (std::chrono::steady_clock::now() > until)
-        throw std::runtime_error("Galera node " + std::to_string(n_) + " did not rejoin; see " + folder_ +
-                                 "/server.log");
+        throw std::runtime_error("Galera node " + std::to_string(n_) + " did not rejoin; the end of " + folder_ +
+                                 "/server.log:\n" + log_tail(40));
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
   }
@@ -293,6 +295,19 @@ class GaleraNode {
     } catch (const std::exception&) {
       return false;
     }
+  }
+
+  // The last `lines` lines of the node's log, which say why it did not rejoin.
+  std::string log_tail(std::size_t lines) const {
+    std::ifstream log(folder_ + "/server.log");
+    std::deque<std::string> kept;
+    for (std::string line; std::getline(log, line);) {
+      kept.push_back(line);
+      if (kept.size() > lines) kept.pop_front();
+    }
+    std::string tail;
+    for (const std::string& line : kept) tail += line + "\n";
+    return tail;
   }
 
   std::string folder_;
