@@ -168,6 +168,7 @@ TEST_P(CancelSilentConnect, EndsWithinTwoSecondsOfThePress) {
   const SilentCase& c = GetParam();
   SilentListener listener;
   PressingProgress progress(kWaitBeforePress);
+  progress.press_after_slices = 10;
   progress.armed = Clock::now();
   EXPECT_THROW(open_database(c.db_kind, c.url_head + listener.port() + "/db", progress), OperationCancelled);
   EXPECT_LT(Clock::now() - progress.pressed, kPressLimit);

@@ -1,6 +1,7 @@
 #pragma once
 // A Progress that presses Cancel by itself: once `armed` is set, the first wait slice that comes at least
-// `press_after` later cancels, and `pressed` keeps when; it counts the slices it was told. For the cancel
+// `press_after` later, and not before the `press_after_slices`-th slice, cancels, and `pressed` keeps when;
+// it counts the slices it was told. For the cancel
 // tests and the cancel benchmark, which arm it when they freeze the server. Header-only; owns nothing.
 #include <chrono>
 #include <cstdint>
@@ -19,7 +20,7 @@ class PressingProgress : public Progress {
   void advance(uint64_t, uint64_t) override { throw_if_cancelled(); }
   void wait_slice() override {
     ++slices;
-    if (armed && !cancelled_ && Clock::now() - *armed >= press_after_) {
+    if (armed && !cancelled_ && slices >= press_after_slices && Clock::now() - *armed >= press_after_) {
       cancelled_ = true;
       pressed = Clock::now();
     }
@@ -30,6 +31,8 @@ class PressingProgress : public Progress {
   std::optional<Clock::time_point> armed;
   Clock::time_point pressed;
   int slices = 0;
+  // A loaded machine may tell fewer slices than usual in `press_after`; a test that counts them sets this.
+  int press_after_slices = 0;
 
  private:
   Clock::duration press_after_;
