@@ -26,7 +26,7 @@ constexpr size_t kRows = 100000;
 constexpr size_t kFreezeAt = 2000;
 constexpr auto kPressAfter = std::chrono::milliseconds(300);
 
-class FreezingOutcomes : public InsertOutcomes {
+class FreezingOutcomes : public RowOutcomes {
  public:
   FreezingOutcomes(std::vector<int> pids, PressingProgress& progress) : pids_(std::move(pids)), progress_(progress) {}
   void row_inserted(size_t i) override {

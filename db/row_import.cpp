@@ -17,7 +17,7 @@ constexpr std::string_view kEmptyText{"", 0};
 
 // The values of each row in field mapping order, as views into the rows: a cell trimmed of white space,
 // or the empty value for a cell past the end of the row, a null cell or one of white space only.
-class MappedValues : public InsertRows {
+class MappedValues : public RowValues {
  public:
   // `refuses_nul`: the connection does not store a text holding U+0000 whole, so such a value fails its row
   // here, where the column is known.
@@ -99,7 +99,7 @@ class LineStore {
 // (the first data row follows the header): the first kListedErrorLines for the summary, all of them for its
 // details.
 // Each outcome goes on to the progress, whose cancel is thrown from there.
-class ImportTally : public InsertOutcomes {
+class ImportTally : public RowOutcomes {
  public:
   ImportTally(const SecretMask& mask, Progress& progress) : mask_(mask), progress_(progress) {}
 

@@ -12,8 +12,8 @@
 
 #include "db/access/TableStructure.h"
 #include "db/access/DatabaseError.h"
-#include "db/access/InsertOutcomes.h"
-#include "db/access/InsertRows.h"
+#include "db/access/RowOutcomes.h"
+#include "db/access/RowValues.h"
 #include "db/access/PreparedStatement.h"
 
 // A row of a query's result as text; null stays null.
@@ -52,6 +52,6 @@ class Connection {
   // row undoes only itself, and a row whose statement stored nothing fails with kRowNotStored. Row by row
   // (RowByRowConnection) or pipelined (postgres_pipeline.h, mysql_pipeline.h).
   // Throws DatabaseError when the transaction itself is lost.
-  virtual void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                           InsertOutcomes& outcomes) = 0;
+  virtual void insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
+                           RowOutcomes& outcomes) = 0;
 };

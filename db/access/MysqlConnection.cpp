@@ -152,8 +152,8 @@ void MysqlConnection::begin() {
   execute("START TRANSACTION");
 }
 
-void MysqlConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                                  InsertOutcomes& outcomes) {
+void MysqlConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
+                                  RowOutcomes& outcomes) {
   insert_rows_pipelined(*this, handle(), progress_, sql, parameter_count, rows, outcomes);
 }
 void MysqlConnection::commit() {

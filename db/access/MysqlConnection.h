@@ -50,8 +50,8 @@ class MysqlConnection : public Connection {
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
   // Pipelined: insert_rows_pipelined in db/access/mysql_pipeline.h.
-  void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                   InsertOutcomes& outcomes) override;
+  void insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
+                   RowOutcomes& outcomes) override;
 
   // REQUIRES: not closed.
   MYSQL* handle() const;

@@ -189,7 +189,7 @@ ORDER BY c.relname COLLATE "C", a.attnum)";
   return structure_from_catalog_rows(query(kCatalogQuery));
 }
 
-void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                                     InsertOutcomes& outcomes) {
+void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
+                                     RowOutcomes& outcomes) {
   insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PipelineDepth{}, progress_);
 }

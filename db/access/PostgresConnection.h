@@ -53,8 +53,8 @@ class PostgresConnection : public Connection {
   // No: PostgreSQL text cannot hold U+0000.
   bool stores_nul_in_text() const override { return false; }
   // Pipelined: one INSERT per row without a round trip each (db/access/postgres_pipeline.h).
-  void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                   InsertOutcomes& outcomes) override;
+  void insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
+                   RowOutcomes& outcomes) override;
 
  private:
   PGconn* handle() const;  // REQUIRES: not closed

@@ -54,8 +54,8 @@ class RowGuard {
 
 }  // namespace
 
-void RowByRowConnection::insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                                     InsertOutcomes& outcomes) {
+void RowByRowConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
+                                     RowOutcomes& outcomes) {
   if (rows.size() == 0) return;
   std::optional<SavepointSql> savepoint = row_savepoint();
   std::optional<TransactionProbe> probe;

@@ -10,8 +10,8 @@ class RowByRowConnection : public Connection {
  public:
   // Prepares once and executes per row, inside row_savepoint() when the server has one to offer; without
   // one, a guard savepoint tells when the server ended the whole transaction on a row's failure.
-  void insert_rows(const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                   InsertOutcomes& outcomes) override;
+  void insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
+                   RowOutcomes& outcomes) override;
 
  protected:
   // The savepoint that must surround each row so that a failed row undoes only itself; none where the

@@ -55,7 +55,7 @@ struct PendingRow {
 class InFlightInsert {
  public:
   InFlightInsert(MYSQL* conn, Progress& progress, MysqlStatement& statement, TransactionProbe& probe,
-                 const InsertRows& rows, InsertOutcomes& outcomes, const MysqlInFlight& limits)
+                 const RowValues& rows, RowOutcomes& outcomes, const MysqlInFlight& limits)
       : conn_(conn),
         progress_(progress),
         statement_(statement),
@@ -153,8 +153,8 @@ class InFlightInsert {
   Progress& progress_;
   MysqlStatement& statement_;
   TransactionProbe& probe_;
-  const InsertRows& rows_;
-  InsertOutcomes& outcomes_;
+  const RowValues& rows_;
+  RowOutcomes& outcomes_;
   const MysqlInFlight limits_;
 
   std::vector<Value> values_;
@@ -170,7 +170,7 @@ class InFlightInsert {
 }  // namespace
 
 void insert_rows_pipelined(Connection& connection, MYSQL* conn, Progress& progress, const std::string& sql,
-                           size_t parameter_count, const InsertRows& rows, InsertOutcomes& outcomes,
+                           size_t parameter_count, const RowValues& rows, RowOutcomes& outcomes,
                            const MysqlInFlight& in_flight) {
   if (rows.size() == 0) return;
   TransactionProbe probe(connection);

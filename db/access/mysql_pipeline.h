@@ -36,5 +36,5 @@ struct MysqlInFlight {
 // it ended the transaction are undone with the import. On a throw with answers still in flight the connection
 // is shut down (mariadb_cancel): it can no longer be used, and the server rolls back.
 void insert_rows_pipelined(Connection& connection, MYSQL* conn, Progress& progress, const std::string& sql,
-                           size_t parameter_count, const InsertRows& rows, InsertOutcomes& outcomes,
+                           size_t parameter_count, const RowValues& rows, RowOutcomes& outcomes,
                            const MysqlInFlight& in_flight = {});

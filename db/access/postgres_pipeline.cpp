@@ -85,7 +85,7 @@ class PipelineMode {
 class PipelinedInsert {
  public:
   PipelinedInsert(PGconn* conn, Progress& progress, const std::string& statement, size_t parameter_count,
-                  const InsertRows& rows, InsertOutcomes& outcomes, const PipelineDepth& depth)
+                  const RowValues& rows, RowOutcomes& outcomes, const PipelineDepth& depth)
       : conn_(conn),
         progress_(progress),
         statement_(statement),
@@ -307,8 +307,8 @@ class PipelinedInsert {
   Progress& progress_;
   const std::string& statement_;  // the prepared statement's name
   size_t parameter_count_;
-  const InsertRows& rows_;
-  InsertOutcomes& outcomes_;
+  const RowValues& rows_;
+  RowOutcomes& outcomes_;
   const PipelineDepth depth_;
   const SavepointSql savepoint_ = SavepointSql::standard(kPassSavepoint);
 
@@ -329,8 +329,8 @@ class PipelinedInsert {
 
 }  // namespace
 
-void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                           InsertOutcomes& outcomes, const PipelineDepth& depth, Progress& progress) {
+void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const RowValues& rows,
+                           RowOutcomes& outcomes, const PipelineDepth& depth, Progress& progress) {
   if (rows.size() == 0) return;
   std::string error;
   const std::unique_ptr<PostgresPreparedStatement> statement =

@@ -31,6 +31,6 @@ struct PipelineDepth {
 // message. Every wait on the server tells `progress`. REQUIRES: `conn` is non-blocking and idle inside a
 // transaction block. Throws DatabaseError when the transaction or the connection is lost; outcomes already
 // reported stay valid only if the caller can still commit.
-void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const InsertRows& rows,
-                           InsertOutcomes& outcomes, const PipelineDepth& depth = {},
+void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const RowValues& rows,
+                           RowOutcomes& outcomes, const PipelineDepth& depth = {},
                            Progress& progress = Progress::none());

@@ -30,7 +30,7 @@ constexpr auto kPressLimit = std::chrono::milliseconds(2000);
 constexpr auto kWaitBeforePress = std::chrono::milliseconds(300);
 
 // Freezes the server once `at` rows are in and arms the press.
-class FreezingOutcomes : public InsertOutcomes {
+class FreezingOutcomes : public RowOutcomes {
  public:
   FreezingOutcomes(ThrowawayServer& server, PressingProgress& progress, size_t at)
       : server_(server), progress_(progress), at_(at) {}

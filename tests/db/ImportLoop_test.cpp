@@ -274,7 +274,7 @@ TEST_F(ImportLoop, PaddingThatIsNotStoredBindsAsEmptyValues) {
 
 // SQLite binds a null data pointer as NULL, so the empty text must not be one.
 TEST_F(ImportLoop, EmptyTextHasADataPointer) {
-  struct Recorder : InsertOutcomes {
+  struct Recorder : RowOutcomes {
     void row_inserted(size_t) override {}
     void row_failed(size_t, const std::string&) override {}
   };

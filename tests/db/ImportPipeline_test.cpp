@@ -78,7 +78,7 @@ class PgSession {
 };
 
 // Rows given as plain cells; a row listed in `unbuildable` throws instead of giving values.
-class CellRows : public InsertRows {
+class CellRows : public RowValues {
  public:
   explicit CellRows(std::vector<Cells> cells, std::set<size_t> unbuildable = {})
       : cells_(std::move(cells)), unbuildable_(std::move(unbuildable)) {}
@@ -95,7 +95,7 @@ class CellRows : public InsertRows {
 };
 
 // Checks that every row is reported exactly once and in row order.
-class Outcomes : public InsertOutcomes {
+class Outcomes : public RowOutcomes {
  public:
   void row_inserted(size_t i) override { record(i, std::nullopt); }
   void row_failed(size_t i, const std::string& message) override { record(i, message); }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "db/access/InsertOutcomes.h"
-#include "db/access/InsertRows.h"
+#include "db/access/RowOutcomes.h"
+#include "db/access/RowValues.h"
 
-class InFlightRows : public InsertRows, public InsertOutcomes {
+class InFlightRows : public RowValues, public RowOutcomes {
  public:
   using Cells = std::vector<std::optional<std::string>>;
 

@@ -539,14 +539,14 @@ TEST(ImportNotStored, PsqlOdbcRowCountTellsADroppedRow) {
     SCOPED_TRACE(ddl);
     OdbcPostgresTarget target;
     create_with(target, "t", ddl);
-    struct Values : InsertRows {
+    struct Values : RowValues {
       size_t size() const override { return 4; }
       void values(size_t i, std::vector<Value>& out) const override {
         static const std::string linhas[] = {"0", "1", "2", "3"}, ks[] = {"1", "-1", "-2", "2"};
         out = {linhas[i], ks[i]};
       }
     } rows;
-    struct Tally : InsertOutcomes {
+    struct Tally : RowOutcomes {
       void row_inserted(size_t i) override { inserted.insert(i); }
       void row_failed(size_t i, const std::string& message) override { failed[i] = message; }
       std::set<size_t> inserted;
@@ -611,7 +611,7 @@ TEST(ImportOdbcPostgres, BracketQuotedStatementFailsEveryRowAlone) {
 TEST(ImportOdbcPostgres, RowSavepointsKeepEveryGoodRow) {
   OdbcPostgresTarget target;
   target.execute("CREATE TABLE t (linha INTEGER, n INTEGER, codigo VARCHAR(5) NOT NULL)");
-  struct Rows3 : InsertRows {
+  struct Rows3 : RowValues {
     size_t size() const override { return 9; }
     void values(size_t i, std::vector<Value>& out) const override {
       out.clear();
@@ -621,7 +621,7 @@ TEST(ImportOdbcPostgres, RowSavepointsKeepEveryGoodRow) {
       out.push_back(i == 8 ? Value() : Value("ok"));
     }
   } rows;
-  struct Tally : InsertOutcomes {
+  struct Tally : RowOutcomes {
     void row_inserted(size_t i) override { inserted.insert(i); }
     void row_failed(size_t i, const std::string&) override { failed.insert(i); }
     std::set<size_t> inserted, failed;

@@ -39,7 +39,7 @@ class WatchedConnection : public Connection {
   }
   TableStructure read_structure() override { return inner_->read_structure(); }
   bool stores_nul_in_text() const override { return inner_->stores_nul_in_text(); }
-  void insert_rows(const std::string& sql, size_t count, const InsertRows& rows, InsertOutcomes& outcomes) override {
+  void insert_rows(const std::string& sql, size_t count, const RowValues& rows, RowOutcomes& outcomes) override {
     const HookedRows hooked(rows, at_, hook_, asked_);
     FirstFailure watched(outcomes, *this);
     inner_->insert_rows(sql, count, hooked, watched);
@@ -51,9 +51,9 @@ class WatchedConnection : public Connection {
   size_t asked_at_first_failure = 0;
 
  private:
-  class HookedRows : public InsertRows {
+  class HookedRows : public RowValues {
    public:
-    HookedRows(const InsertRows& rows, size_t at, std::function<void()>& hook, size_t& asked)
+    HookedRows(const RowValues& rows, size_t at, std::function<void()>& hook, size_t& asked)
         : rows_(rows), at_(at), hook_(hook), asked_(asked) {}
     size_t size() const override { return rows_.size(); }
     void values(size_t i, std::vector<Value>& out) const override {
@@ -63,15 +63,15 @@ class WatchedConnection : public Connection {
     }
 
    private:
-    const InsertRows& rows_;
+    const RowValues& rows_;
     size_t at_;
     std::function<void()>& hook_;
     size_t& asked_;
   };
 
-  class FirstFailure : public InsertOutcomes {
+  class FirstFailure : public RowOutcomes {
    public:
-    FirstFailure(InsertOutcomes& outcomes, WatchedConnection& watch) : outcomes_(outcomes), watch_(watch) {}
+    FirstFailure(RowOutcomes& outcomes, WatchedConnection& watch) : outcomes_(outcomes), watch_(watch) {}
     void row_inserted(size_t i) override { outcomes_.row_inserted(i); }
     void row_failed(size_t i, const std::string& message) override {
       if (!watch_.first_failed_row) {
@@ -82,7 +82,7 @@ class WatchedConnection : public Connection {
     }
 
    private:
-    InsertOutcomes& outcomes_;
+    RowOutcomes& outcomes_;
     WatchedConnection& watch_;
   };
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "db/access/InsertRows.h"
+#include "db/access/RowValues.h"
 
-class NumberRows : public InsertRows {
+class NumberRows : public RowValues {
  public:
   explicit NumberRows(size_t count) : texts_(count) {
     for (size_t i = 0; i < count; ++i) texts_[i] = std::to_string(i + 1);

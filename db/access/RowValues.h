@@ -6,9 +6,9 @@
 
 #include "db/access/PreparedStatement.h"
 
-class InsertRows {
+class RowValues {
  public:
-  virtual ~InsertRows() = default;
+  virtual ~RowValues() = default;
   virtual size_t size() const = 0;
   // Fills `out` with the values of row i. May throw; that row then fails alone.
   virtual void values(size_t i, std::vector<Value>& out) const = 0;

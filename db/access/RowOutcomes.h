@@ -10,9 +10,9 @@ inline constexpr const char* kRowNotStored =
     "o banco de dados não gravou a linha: o INSERT foi aceito, mas não inseriu nenhuma linha (um gatilho, "
     "uma regra ou uma cláusula ON CONFLICT da tabela a descartou)";
 
-class InsertOutcomes {
+class RowOutcomes {
  public:
-  virtual ~InsertOutcomes() = default;
+  virtual ~RowOutcomes() = default;
   virtual void row_inserted(size_t i) = 0;
   virtual void row_failed(size_t i, const std::string& message) = 0;
 };
