@@ -40,6 +40,11 @@ bool TextToDatabase::insert_data(const std::string& table_name, const FieldMappi
     return false;
   }
   if (!connection) return false;
-  return import_rows(*connection, db_type, table_name, field_mapping, file_data, empty_as_none, messages_,
-                     SecretMask(db_type, db_connection), progress_);
+  const ImportRequest request{.kind = db_type,
+                              .table_name = table_name,
+                              .field_mapping = field_mapping,
+                              .rows = file_data,
+                              .empty_as_none = empty_as_none,
+                              .mask = SecretMask(db_type, db_connection)};
+  return import_rows(*connection, request, messages_, progress_);
 }

@@ -194,18 +194,17 @@ std::string build_insert_sql(const Connection& connection, DatabaseKind kind, co
   return "INSERT INTO " + quote_identifier(kind, table_name) + " (" + columns + ") VALUES (" + markers + ")";
 }
 
-bool import_rows(Connection& connection, DatabaseKind kind, const std::string& table_name,
-                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
-                 const SecretMask& mask, Progress& progress) {
+bool import_rows(Connection& connection, const ImportRequest& request, Messages& messages, Progress& progress) {
   bool committed = false;
-  ImportTally tally(mask, progress);
+  ImportTally tally(request.mask, progress);
   try {
-    if (!file_data) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
-    progress.begin_phase("Importando as linhas", ProgressUnit::kRows, file_data->size());
+    if (!request.rows) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
+    progress.begin_phase("Importando as linhas", ProgressUnit::kRows, request.rows->size());
     connection.begin();
-    const MappedValues values(*file_data, field_mapping, empty_as_none, !connection.stores_nul_in_text());
-    connection.insert_rows(build_insert_sql(connection, kind, table_name, field_mapping), field_mapping.size(), values,
-                           tally);
+    const MappedValues values(*request.rows, request.field_mapping, request.empty_as_none,
+                              !connection.stores_nul_in_text());
+    connection.insert_rows(build_insert_sql(connection, request.kind, request.table_name, request.field_mapping),
+                           request.field_mapping.size(), values, tally);
     // The last point where a cancel is taken. Once COMMIT is sent the server may commit whatever the client
     // does, so the commit and the close run to their end and the summary says what happened.
     progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
@@ -220,14 +219,14 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
       committed = true;
       connection.close();
     }
-    messages.show_info("Resultado da Importação", tally.summary(kind), tally.take_details());
+    messages.show_info("Resultado da Importação", tally.summary(request.kind), tally.take_details());
     return true;
   } catch (const CommitOutcomeUnknown& e) {
     close_quietly(connection);
-    messages.show_info(
-        "Resultado da Importação",
-        unknown_outcome_text(kind, table_name, shown_client_text(mask, e.what()), tally.succeeded(), tally.failed()),
-        tally.take_details());
+    messages.show_info("Resultado da Importação",
+                       unknown_outcome_text(request.kind, request.table_name, shown_client_text(request.mask, e.what()),
+                                            tally.succeeded(), tally.failed()),
+                       tally.take_details());
     return false;
   } catch (const OperationCancelled&) {
     // Cancels come from the row loop or the phase before the commit (the commit holds the cancel), so
@@ -236,7 +235,7 @@ bool import_rows(Connection& connection, DatabaseKind kind, const std::string& t
     show_cancelled_import(messages);
     return false;
   } catch (const std::exception& e) {
-    messages.show_error("Erro ao importar dados: " + shown_client_text(mask, e.what()));
+    messages.show_error("Erro ao importar dados: " + shown_client_text(request.mask, e.what()));
     if (committed) {
       close_quietly(connection);
     } else {

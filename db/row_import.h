@@ -6,11 +6,10 @@
 
 #include "common/Messages.h"
 #include "common/Progress.h"
-#include "common/Rows.h"
 #include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
+#include "db/ImportRequest.h"
 #include "db/client_text.h"
-#include "db/SecretMask.h"
 
 class Connection;
 
@@ -23,16 +22,15 @@ inline constexpr const char* kCancelledImportText = "A importação foi cancelad
 std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
                              const FieldMapping& field_mapping);
 
-// Shows the summary "Resultado da Importação", with every error line in its details, and returns true, or shows "Erro
-// ao importar dados: {e}" and returns false when anything outside a row fails; then nothing is committed unless the
-// commit itself succeeded. file_data may be null: that fails before any row. The client's texts in the box and in the
-// error lines pass through `mask`. Every row's outcome is reported to `progress`; a cancel rolls back,
-// closes, shows kCancelledImportText in "Resultado da Importação" and returns false. A COMMIT whose outcome
-// the client cannot learn (CommitOutcomeUnknown) shows unknown_outcome_text in "Resultado da Importação",
-// with the error lines in its details, and returns false.
-bool import_rows(Connection& connection, DatabaseKind kind, const std::string& table_name,
-                 const FieldMapping& field_mapping, const Rows* file_data, bool empty_as_none, Messages& messages,
-                 const SecretMask& mask = SecretMask(), Progress& progress = Progress::none());
+// Imports request.rows into request.table_name. Shows the summary "Resultado da Importação", with every error line
+// in its details, and returns true, or shows "Erro ao importar dados: {e}" and returns false when anything outside a
+// row fails; then nothing is committed unless the commit itself succeeded. Null rows fail before any row. The
+// client's texts in the box and in the error lines pass through request.mask. Every row's outcome is reported to
+// `progress`; a cancel rolls back, closes, shows kCancelledImportText in "Resultado da Importação" and returns
+// false. A COMMIT whose outcome the client cannot learn (CommitOutcomeUnknown) shows unknown_outcome_text in
+// "Resultado da Importação", with the error lines in its details, and returns false.
+bool import_rows(Connection& connection, const ImportRequest& request, Messages& messages,
+                 Progress& progress = Progress::none());
 
 // The box "Resultado da Importação" after a COMMIT whose outcome is unknown: `reason` is the client's, already
 // shown as client texts are; `accepted` and `failed` count the rows whose INSERT the server took and those

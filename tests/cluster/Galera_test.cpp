@@ -213,7 +213,7 @@ TEST_P(GaleraRefusedCommit, ShowsTheImportBoxCountsNothingAndLeavesNothingOnAnyN
   WatchedConnection connection(open_database(DatabaseKind::kMysql, database.text(1)), 500,
                                c.conflict == Conflict::kAtRow500 ? conflicting_write : std::function<void()>());
   if (c.conflict == Conflict::kBeforeCommit) connection.before_commit = conflicting_write;
-  EXPECT_FALSE(import_rows(connection, DatabaseKind::kMysql, "t", kMapping, &rows, true, messages));
+  EXPECT_FALSE(import_rows(connection, {DatabaseKind::kMysql, "t", kMapping, &rows, true}, messages));
   expect_import_box(messages.boxes);
   if (!messages.boxes.empty()) {
     EXPECT_EQ(messages.boxes[0].text, c.box);
@@ -327,7 +327,7 @@ TEST(GaleraNodeStopped, MidImportShowsOneBoxLeavesNothingAndTheNextImportThrough
 
   RecordingMessages messages;
   WatchedConnection connection(open_database(DatabaseKind::kMysql, database.text(3)), 2500, [&] { node_3.kill(); });
-  EXPECT_FALSE(import_rows(connection, DatabaseKind::kMysql, "t", kMapping, &rows, true, messages));
+  EXPECT_FALSE(import_rows(connection, {DatabaseKind::kMysql, "t", kMapping, &rows, true}, messages));
   expect_import_box(messages.boxes);
   EXPECT_GE(connection.closes, 1);
   for (int node = 1; node <= 2; ++node)

@@ -88,7 +88,7 @@ TEST_P(ServerStopped, MidImportShowsTheBoxKeepsNothingAndTheNextImportWorks) {
 
   RecordingMessages messages;
   WatchedConnection connection(open_database(c.kind, text), 2500, [&] { server.stop(); });
-  EXPECT_FALSE(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages));
+  EXPECT_FALSE(import_rows(connection, {c.kind, "t", {{"a", 0}}, &rows, true}, messages));
   expect_import_box(messages.boxes);
   EXPECT_GE(connection.closes, 1);
 
@@ -196,7 +196,7 @@ TEST_P(LostCommitAnswer, TheBoxTellsWhatTheTableHoldsOrThatItIsUnknown) {
   const Rows rows = numbered_rows(1500);
   RecordingMessages messages;
   WatchedConnection connection(open_database(c.kind, servers.relayed(c.kind)));
-  EXPECT_EQ(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages), c.told == Told::kSummary);
+  EXPECT_EQ(import_rows(connection, {c.kind, "t", {{"a", 0}}, &rows, true}, messages), c.told == Told::kSummary);
   EXPECT_TRUE(servers.proxy(c.kind).cut());
   EXPECT_EQ(servers.proxy(c.kind).answer_kept_back(), c.cut == CuttingProxy::Cut::kAnswer);
   expect_told(c.told, messages.boxes, c.kind, rows.size());
@@ -257,7 +257,7 @@ TEST_P(HeldCommitAnswer, StoppingTheWaitAfterThePatienceAsksTheServer) {
   StoppingProgress progress(kPatience);
   RecordingMessages messages;
   WatchedConnection connection(open_database(c.kind, servers.relayed(c.kind), progress));
-  EXPECT_EQ(import_rows(connection, c.kind, "t", {{"a", 0}}, &rows, true, messages, SecretMask(), progress),
+  EXPECT_EQ(import_rows(connection, {c.kind, "t", {{"a", 0}}, &rows, true}, messages, progress),
             c.told == Told::kSummary);
   ASSERT_TRUE(progress.stopped_at) << "the commit never waited past its patience";
   EXPECT_GE(progress.held_when_stopped, kPatience);

@@ -196,7 +196,7 @@ class ImportLoop : public ::testing::Test {
  protected:
   bool run(const Rows* rows, const FieldMapping& mapping = kTwoColumns, bool empty_as_none = true,
            DatabaseKind db_type = DatabaseKind::kSqlite) {
-    return import_rows(connection, db_type, "t", mapping, rows, empty_as_none, messages);
+    return import_rows(connection, {db_type, "t", mapping, rows, empty_as_none}, messages);
   }
   RecordedBox only_box() const {
     EXPECT_EQ(messages.boxes.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(ImportLoop, BuildsEachValueFromItsMappedCell) {
   for (const Case& c : cases) {
     FakeConnection conn;
     RecordingMessages boxes;
-    ASSERT_TRUE(import_rows(conn, DatabaseKind::kSqlite, "t", mapping, &rows, c.empty_as_none, boxes));
+    ASSERT_TRUE(import_rows(conn, {DatabaseKind::kSqlite, "t", mapping, &rows, c.empty_as_none}, boxes));
     const std::vector<Cells> expected{
         {c.empty, "12,50", "a\u00a0b"},
         {c.empty, c.empty, "x"},
@@ -295,7 +295,7 @@ TEST_F(ImportLoop, EmptyTextHasADataPointer) {
   const Rows rows = Rows::from_cells({{std::nullopt, "  ", ""}});
   RecordingMessages boxes;
   ASSERT_TRUE(
-      import_rows(probe, DatabaseKind::kSqlite, "t", {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 7}}, &rows, false, boxes));
+      import_rows(probe, {DatabaseKind::kSqlite, "t", {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 7}}, &rows, false}, boxes));
   ASSERT_EQ(probe.seen.size(), 4u);
   for (const char* p : probe.seen) EXPECT_NE(p, nullptr);
 }
@@ -406,7 +406,7 @@ TEST_F(ImportLoop, FailureOutsideTheRowsShowsTheErrorBoxAndCloses) {
     RecordingMessages boxes;
     c.arrange(conn);
     const Rows rows = numbered_rows(3);
-    EXPECT_FALSE(import_rows(conn, DatabaseKind::kPostgres, "t", kTwoColumns, &rows, true, boxes)) << c.name;
+    EXPECT_FALSE(import_rows(conn, {DatabaseKind::kPostgres, "t", kTwoColumns, &rows, true}, boxes)) << c.name;
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes.boxes[0].title, "Erro") << c.name;
     EXPECT_EQ(boxes.boxes[0].text.rfind("Erro ao importar dados: " + c.text, 0), 0u) << boxes.boxes[0].text;
@@ -446,7 +446,7 @@ TEST_F(ImportLoop, RowSavepointUndoesOnlyTheFailedRow) {
     conn.prepare_error = c.prepare_error;
     conn.row_error = fail_ids(c.bad);
     const Rows rows = numbered_rows(8);
-    EXPECT_TRUE(import_rows(conn, DatabaseKind::kPostgres, "t", kTwoColumns, &rows, true, boxes)) << c.name;
+    EXPECT_TRUE(import_rows(conn, {DatabaseKind::kPostgres, "t", kTwoColumns, &rows, true}, boxes)) << c.name;
     const size_t failed = c.prepare_error ? 8 : c.bad.size();
     EXPECT_EQ(conn.committed, c.prepare_error ? std::vector<Cells>{} : rows_without(8, c.bad)) << c.name;
     ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -474,7 +474,7 @@ TEST_F(ImportLoop, ATransactionEndedByTheServerFailsTheImport) {
     conn.savepoint = c.savepoint;
     conn.row_error = fail_ids({"3"});
     const Rows rows = numbered_rows(6);
-    EXPECT_FALSE(import_rows(conn, DatabaseKind::kSqlServer, "t", kTwoColumns, &rows, true, boxes)) << c.name;
+    EXPECT_FALSE(import_rows(conn, {DatabaseKind::kSqlServer, "t", kTwoColumns, &rows, true}, boxes)) << c.name;
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes.boxes[0].text.rfind("Erro ao importar dados: bad value 3 (", 0), 0u) << boxes.boxes[0].text;
     EXPECT_EQ(conn.count("commit"), 0u) << c.name;

@@ -268,7 +268,7 @@ TEST(MariaDBPipeline, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
   RecordingMessages messages;
   WatchedConnection connection(open_database(DatabaseKind::kMysql, "mysql://" + database.tail()), 599,
                                [&] { other.send("INSERT INTO t VALUES (1, 'outra sessão')"); });
-  EXPECT_FALSE(import_rows(connection, DatabaseKind::kMysql, "t", {{"id", 0}, {"v", 1}}, &rows, true, messages));
+  EXPECT_FALSE(import_rows(connection, {DatabaseKind::kMysql, "t", {{"id", 0}, {"v", 1}}, &rows, true}, messages));
   other.finish();
   other.run("ROLLBACK");
 
