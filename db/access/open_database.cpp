@@ -1,9 +1,9 @@
 #include "db/access/open_database.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
+#include "common/text.h"
 #include "db/access/DatabaseUrl.h"
 #include "db/access/MysqlConnection.h"
 #include "db/access/OdbcConnection.h"
@@ -18,25 +18,50 @@ ConnectDeadline odbc_deadline(const DatabaseUrl& url, DatabaseKind kind, std::ch
   return ConnectDeadline(limit, display_name(kind), server_address(url.host, url.port));
 }
 
-// A complete URL of one of our schemes, opened with the client its scheme names.
+// Our URL schemes, each with the kind whose client opens it.
+struct SchemeKind {
+  std::string_view scheme;
+  DatabaseKind kind;
+};
+constexpr SchemeKind kSchemes[] = {
+    {"postgresql", DatabaseKind::kPostgres},  {"postgres", DatabaseKind::kPostgres},  {"mysql", DatabaseKind::kMysql},
+    {"mssql+odbc", DatabaseKind::kSqlServer}, {"oracle+odbc", DatabaseKind::kOracle}, {"oracle", DatabaseKind::kOracle},
+    {"sqlite", DatabaseKind::kSqlite},
+};
+
+// The kind of a lower-case scheme (as DatabaseUrl holds it); nothing for a scheme not ours.
+std::optional<DatabaseKind> kind_of_lower_scheme(std::string_view scheme) {
+  for (const SchemeKind& known : kSchemes)
+    if (known.scheme == scheme) return known.kind;
+  return std::nullopt;
+}
+
+std::unique_ptr<Connection> open_sqlite_url(const DatabaseUrl& url) {
+  if (!url.host.empty() || url.user || !url.options.empty())
+    throw DatabaseError("uma URL sqlite tem a forma sqlite:///caminho");
+  return std::make_unique<SqliteConnection>(url.database);
+}
+
+// A complete URL of one of our schemes, opened with the client of its scheme's kind.
 std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress, std::chrono::seconds limit) {
   const DatabaseUrl url = DatabaseUrl::parse(text);
-  if (url.scheme == "postgresql" || url.scheme == "postgres")
-    return std::make_unique<PostgresConnection>(url, progress, limit);
-  if (url.scheme == "mysql") return std::make_unique<MysqlConnection>(url, progress, limit);
-  if (url.scheme == "mssql+odbc")
-    return std::make_unique<OdbcConnection>(sqlserver_connection_string(url),
-                                            odbc_deadline(url, DatabaseKind::kSqlServer, limit));
-  if (url.scheme == "oracle+odbc" || url.scheme == "oracle")
-    return std::make_unique<OdbcConnection>(oracle_connection_string(url),
-                                            odbc_deadline(url, DatabaseKind::kOracle, limit));
-  if (url.scheme == "sqlite") {
-    if (!url.host.empty() || url.user || !url.options.empty())
-      throw DatabaseError("uma URL sqlite tem a forma sqlite:///caminho");
-    return std::make_unique<SqliteConnection>(url.database);
+  const std::optional<DatabaseKind> kind = kind_of_lower_scheme(url.scheme);
+  if (!kind)
+    throw DatabaseError("esquema de URL não suportado: \"" + url.scheme +
+                        "://\" (use postgresql://, mysql://, mssql+odbc://, oracle+odbc:// ou sqlite:///)");
+  switch (*kind) {
+    case DatabaseKind::kPostgres:
+      return std::make_unique<PostgresConnection>(url, progress, limit);
+    case DatabaseKind::kMysql:
+      return std::make_unique<MysqlConnection>(url, progress, limit);
+    case DatabaseKind::kSqlServer:
+      return std::make_unique<OdbcConnection>(sqlserver_connection_string(url), odbc_deadline(url, *kind, limit));
+    case DatabaseKind::kOracle:
+      return std::make_unique<OdbcConnection>(oracle_connection_string(url), odbc_deadline(url, *kind, limit));
+    case DatabaseKind::kSqlite:
+      return open_sqlite_url(url);
   }
-  throw DatabaseError("esquema de URL não suportado: \"" + url.scheme +
-                      "://\" (use postgresql://, mysql://, mssql+odbc://, oracle+odbc:// ou sqlite:///)");
+  throw DatabaseError("tipo de banco de dados desconhecido");
 }
 
 // A text shaped like a server address in its part before the first "/" or "?": a user and password before
@@ -82,14 +107,7 @@ bool names_sqlite_file(std::string_view connection_text) {
 
 std::optional<DatabaseKind> kind_of_scheme(std::string_view connection_text) {
   if (!starts_with_scheme(connection_text)) return std::nullopt;
-  std::string scheme(connection_text.substr(0, connection_text.find("://")));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme == "postgresql" || scheme == "postgres") return DatabaseKind::kPostgres;
-  if (scheme == "mysql") return DatabaseKind::kMysql;
-  if (scheme == "mssql+odbc") return DatabaseKind::kSqlServer;
-  if (scheme == "oracle" || scheme == "oracle+odbc") return DatabaseKind::kOracle;
-  if (scheme == "sqlite") return DatabaseKind::kSqlite;
-  return std::nullopt;
+  return kind_of_lower_scheme(text::to_lower(connection_text.substr(0, connection_text.find("://"))));
 }
 
 std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text, Progress& progress,
