@@ -13,7 +13,7 @@ namespace {
 // a failure. The waits on the server tell `progress`, which names each step.
 TableStructure read_through(DatabaseKind kind, const std::string& connection_text, Progress& progress,
                             std::chrono::seconds connect_limit) {
-  progress.begin_phase("Conectando: " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
+  begin_connect_phase(progress, kind);
   std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress, connect_limit);
   progress.begin_phase("Lendo as tabelas do banco " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
   TableStructure structure = connection->read_structure();

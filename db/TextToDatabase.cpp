@@ -33,7 +33,7 @@ bool TextToDatabase::insert_data(const std::string& table_name, const FieldMappi
                                  const Rows* file_data, bool empty_as_none) {
   std::unique_ptr<Connection> connection;
   try {
-    progress_.begin_phase("Conectando: " + std::string(display_name(db_type)), ProgressUnit::kNone, 0);
+    begin_connect_phase(progress_, db_type);
     connection = get_connection();
   } catch (const OperationCancelled&) {
     show_cancelled_import(messages_);

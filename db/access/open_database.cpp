@@ -128,3 +128,7 @@ std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& 
   }
   throw DatabaseError("tipo de banco de dados desconhecido");
 }
+
+void begin_connect_phase(Progress& progress, DatabaseKind kind) {
+  progress.begin_phase("Conectando: " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
+}

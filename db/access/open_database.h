@@ -30,3 +30,6 @@ bool names_sqlite_file(std::string_view connection_text);
 std::unique_ptr<Connection> open_database(DatabaseKind kind, const std::string& connection_text,
                                           Progress& progress = Progress::none(),
                                           std::chrono::seconds connect_limit = kDefaultConnectLimit);
+
+// Begins the phase "Conectando: {kind}" of `progress`, the one that open_database's waits then report in.
+void begin_connect_phase(Progress& progress, DatabaseKind kind);

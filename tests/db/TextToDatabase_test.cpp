@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "db/access/identifiers.h"
+#include "db/DatabaseInspector.h"
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/db/server_fixtures.h"
@@ -449,6 +450,31 @@ TEST(ImportReadOnly, ASqliteFileThatCannotBeWrittenFailsBeforeTheFirstRow) {
                                        "Erro ao importar dados: o banco de dados SQLite só pode ser lido (o "
                                        "arquivo não aceita escrita): nenhuma linha foi gravada"}}));
   EXPECT_EQ(open_database(DatabaseKind::kSqlite, path)->query("SELECT count(*) FROM t").at(0).at(0), "0");
+}
+
+// Keeps the text of every phase it is told.
+class PhaseRecorder : public Progress {
+ public:
+  void begin_phase(std::string_view text, ProgressUnit, uint64_t) override { phases.emplace_back(text); }
+  void advance(uint64_t, uint64_t) override {}
+  bool cancelled() const override { return false; }
+  std::vector<std::string> phases;
+};
+
+// The reading of the tables and the import name the kind they connect to in the same words.
+TEST(ConnectPhase, TheTableReadingAndTheImportNameTheKindTheyConnectTo) {
+  TempDir dir;
+  const std::string path = (dir / "fases.db").string();
+  open_database(DatabaseKind::kSqlite, path)->execute("CREATE TABLE t (a INTEGER)");
+  RecordingMessages messages;
+  PhaseRecorder reading;
+  EXPECT_EQ(DatabaseInspector(path, messages, reading).get_table_structure().names(), std::vector<std::string>{"t"});
+  EXPECT_EQ(reading.phases, (std::vector<std::string>{"Conectando: SQLite", "Lendo as tabelas do banco SQLite"}));
+  PhaseRecorder import;
+  const Rows rows = Rows::from_cells({{"1"}});
+  EXPECT_TRUE(TextToDatabase(path, messages, import).insert_data("t", {{"a", 0}}, &rows, true));
+  EXPECT_EQ(import.phases,
+            (std::vector<std::string>{"Conectando: SQLite", "Importando as linhas", "Gravando as linhas no banco"}));
 }
 
 // The statements that set up a table for the tests of rows the database drops: {t} stands for the table,
