@@ -10,8 +10,7 @@
 #include "db/access/ConnectDeadline.h"
 #include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
-
-typedef struct pg_conn PGconn;
+#include "db/access/PqConn.h"
 
 class PostgresConnection : public Connection {
  public:
@@ -25,7 +24,6 @@ class PostgresConnection : public Connection {
   // outlives the connection.
   explicit PostgresConnection(const DatabaseUrl& url, Progress& progress = Progress::none(),
                               std::chrono::seconds connect_limit = kDefaultConnectLimit);
-  ~PostgresConnection() override;
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
@@ -47,7 +45,7 @@ class PostgresConnection : public Connection {
   // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
   // open transaction back as the session ends.
   void rollback() override;
-  void close() override;
+  void close() noexcept override;
   // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
   TableStructure read_structure() override;
   // No: PostgreSQL text cannot hold U+0000.
@@ -68,6 +66,6 @@ class PostgresConnection : public Connection {
 
   DatabaseUrl url_;  // for the connection that asks after a lost COMMIT
   Progress& progress_;
-  PGconn* conn_ = nullptr;
+  PqConn conn_;  // null once closed
   size_t statements_prepared_ = 0;
 };
