@@ -29,7 +29,6 @@ class MysqlConnection : public Connection {
   // connection.
   explicit MysqlConnection(const DatabaseUrl& url, Progress& progress = Progress::none(),
                            std::chrono::seconds connect_limit = kDefaultConnectLimit);
-  ~MysqlConnection() override;
   MysqlConnection(const MysqlConnection&) = delete;
   MysqlConnection& operator=(const MysqlConnection&) = delete;
 
@@ -45,7 +44,7 @@ class MysqlConnection : public Connection {
   // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
   // open transaction back as the session ends.
   void rollback() override;
-  void close() override;
+  void close() noexcept override;
   // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
@@ -57,6 +56,13 @@ class MysqlConnection : public Connection {
   MYSQL* handle() const;
 
  private:
+  // mysql_close; after a cancel the socket is shut first (mariadb_cancel), since the server may not answer
+  // at all and mysql_close then only sends its farewell.
+  struct Closer {
+    const Progress* progress;
+    void operator()(MYSQL* conn) const noexcept;
+  };
+
   Progress& progress_;
-  MYSQL* conn_ = nullptr;
+  std::unique_ptr<MYSQL, Closer> conn_;  // null once closed
 };
