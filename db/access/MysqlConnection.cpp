@@ -87,7 +87,7 @@ void MysqlConnection::Closer::operator()(MYSQL* conn) const noexcept {
 }
 
 MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
-    : progress_(progress), conn_(mysql_init(nullptr), Closer{&progress}) {
+    : NonBlockingConnection(progress), conn_(mysql_init(nullptr), Closer{&progress}) {
   if (!conn_) throw_mysql_error(nullptr);
   MYSQL* conn = conn_.get();
   const ConnectDeadline deadline = connect_deadline(url, connect_limit);
@@ -169,12 +169,6 @@ void MysqlConnection::commit() {
     throw CommitOutcomeUnknown(std::string("a espera pela resposta do MySQL à confirmação (COMMIT) foi interrompida") +
                                kNoCommitStatus);
   }
-}
-void MysqlConnection::rollback() {
-  if (progress_.cancelled())
-    close();
-  else
-    execute("ROLLBACK");
 }
 
 void MysqlConnection::close() noexcept { conn_.reset(); }

@@ -64,7 +64,7 @@ class ConnectionKeywords {
 }  // namespace
 
 PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
-    : url_(url), progress_(progress) {
+    : NonBlockingConnection(progress), url_(url) {
   const ConnectionKeywords keywords(url);
   // The database name is a name, never a second connection string.
   conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_, connect_limit);
@@ -162,12 +162,6 @@ std::string PostgresConnection::transaction_status(const std::string& transactio
   return rows[0][0].value_or("");
 }
 
-void PostgresConnection::rollback() {
-  if (progress_.cancelled())
-    close();
-  else
-    execute("ROLLBACK");
-}
 
 void PostgresConnection::close() noexcept { conn_.reset(); }
 

@@ -8,11 +8,11 @@
 
 #include "common/Progress.h"
 #include "db/access/ConnectDeadline.h"
-#include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
+#include "db/access/NonBlockingConnection.h"
 #include "db/access/PqConn.h"
 
-class PostgresConnection : public Connection {
+class PostgresConnection : public NonBlockingConnection {
  public:
   // How long a transaction whose COMMIT lost its answer may stay "in progress" on the server (its session
   // not yet ended there) before its outcome counts as unknown.
@@ -42,9 +42,6 @@ class PostgresConnection : public Connection {
   // aborted throws DatabaseError, anything else (in progress after kCommitSettleTime, no answer, no
   // connection) throws CommitOutcomeUnknown.
   void commit() override;
-  // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
-  // open transaction back as the session ends.
-  void rollback() override;
   void close() noexcept override;
   // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
   TableStructure read_structure() override;
@@ -65,7 +62,6 @@ class PostgresConnection : public Connection {
   std::string transaction_status(const std::string& transaction);
 
   DatabaseUrl url_;  // for the connection that asks after a lost COMMIT
-  Progress& progress_;
-  PqConn conn_;  // null once closed
+  PqConn conn_;      // null once closed
   size_t statements_prepared_ = 0;
 };
