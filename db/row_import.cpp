@@ -140,26 +140,17 @@ class ImportTally : public RowOutcomes {
   LineStore all_lines_;
 };
 
-// Closes the connection whose commit succeeded or whose outcome is unknown; a failure changes nothing more.
-void close_quietly(Connection& connection) {
-  try {
-    connection.close();
-  } catch (const std::exception&) {
-  }
-}
-
 // Ends the connection on a failure path: the open transaction is rolled back rather than left to the
-// close, and a failure of either changes nothing more for the user. A cancel during the rollback's wait
+// close, and a failure of the rollback changes nothing more for the user. A cancel during the rollback's wait
 // ends it: closing the connection undoes the transaction as well (after a cancel the clients close
 // without waiting).
-
-void close_without_commit(Connection& connection) {
+void close_without_commit(Connection& connection) noexcept {
   try {
     connection.rollback();
   } catch (const std::exception&) {
   } catch (const OperationCancelled&) {
   }
-  close_quietly(connection);
+  connection.close();
 }
 
 }  // namespace
@@ -195,7 +186,6 @@ std::string build_insert_sql(const Connection& connection, DatabaseKind kind, co
 }
 
 bool import_rows(Connection& connection, const ImportRequest& request, Messages& messages, Progress& progress) {
-  bool committed = false;
   ImportTally tally(request.mask, progress);
   try {
     if (!request.rows) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
@@ -216,13 +206,12 @@ bool import_rows(Connection& connection, const ImportRequest& request, Messages&
       } catch (const WaitAbandoned&) {
         throw CommitOutcomeUnknown("a espera pela resposta à confirmação (COMMIT) foi interrompida");
       }
-      committed = true;
       connection.close();
     }
     messages.show_info("Resultado da Importação", tally.summary(request.kind), tally.take_details());
     return true;
   } catch (const CommitOutcomeUnknown& e) {
-    close_quietly(connection);
+    connection.close();
     messages.show_info("Resultado da Importação",
                        unknown_outcome_text(request.kind, request.table_name, shown_client_text(request.mask, e.what()),
                                             tally.succeeded(), tally.failed()),
@@ -236,11 +225,7 @@ bool import_rows(Connection& connection, const ImportRequest& request, Messages&
     return false;
   } catch (const std::exception& e) {
     messages.show_error("Erro ao importar dados: " + shown_client_text(request.mask, e.what()));
-    if (committed) {
-      close_quietly(connection);
-    } else {
-      close_without_commit(connection);
-    }
+    close_without_commit(connection);
     return false;
   }
 }

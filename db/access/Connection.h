@@ -38,7 +38,9 @@ class Connection {
   // it did; the connection is closed then. A client that can ask the server (PostgreSQL) does.
   virtual void commit() = 0;
   virtual void rollback() = 0;
-  virtual void close() = 0;
+  // Ends the session and frees the client's handles; the server rolls back a transaction left open. Cannot
+  // fail. Closing again does nothing.
+  virtual void close() noexcept = 0;
 
   // Whether a text value holding U+0000 is stored whole. Where it is not (PostgreSQL text cannot hold it,
   // ODBC drivers cut the text there), every statement refuses such a value with DatabaseError instead of

@@ -81,39 +81,38 @@ void throw_mysql_error(MYSQL* conn) {
 
 void throw_mysql_stmt_error(MYSQL_STMT* stmt) { throw DatabaseError(std::string(text::trim(mysql_stmt_error(stmt)))); }
 
-MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
-    : progress_(progress), conn_(mysql_init(nullptr)) {
-  if (!conn_) throw_mysql_error(nullptr);
-  try {
-    const ConnectDeadline deadline = connect_deadline(url, connect_limit);
-    for (const auto& [name, value] : url.options) apply_option(conn_, name, value);
-    mysql_options(conn_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(conn_, MYSQL_OPT_NONBLOCK, nullptr);
-    const std::optional<std::string> socket = url.option("unix_socket");
-    const unsigned port = url.port.empty() ? 0 : static_cast<unsigned>(std::stoul(url.port));
-    MYSQL* connected = nullptr;
-    // The host name is looked up inside the first call, blocking.
-    mysql_wait(
-        conn_, progress_,
-        [&] {
-          return mysql_real_connect_start(
-              &connected, conn_, url.host.empty() ? nullptr : url.host.c_str(), url.user ? url.user->c_str() : nullptr,
-              url.password ? url.password->c_str() : nullptr, url.database.empty() ? nullptr : url.database.c_str(),
-              port, socket ? socket->c_str() : nullptr, 0);
-        },
-        [&](int ready) { return mysql_real_connect_cont(&connected, conn_, ready); }, &deadline);
-    if (!connected) throw_mysql_error(conn_);
-  } catch (...) {
-    close();
-    throw;
-  }
+void MysqlConnection::Closer::operator()(MYSQL* conn) const noexcept {
+  if (progress->cancelled()) mariadb_cancel(conn);
+  mysql_close(conn);
 }
 
-MysqlConnection::~MysqlConnection() { close(); }
+MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
+    : NonBlockingConnection(progress), conn_(mysql_init(nullptr), Closer{&progress}) {
+  if (!conn_) throw_mysql_error(nullptr);
+  MYSQL* conn = conn_.get();
+  const ConnectDeadline deadline = connect_deadline(url, connect_limit);
+  for (const auto& [name, value] : url.options) apply_option(conn, name, value);
+  mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_options(conn, MYSQL_OPT_NONBLOCK, nullptr);
+  const std::optional<std::string> socket = url.option("unix_socket");
+  const unsigned port = url.port.empty() ? 0 : static_cast<unsigned>(std::stoul(url.port));
+  MYSQL* connected = nullptr;
+  // The host name is looked up inside the first call, blocking.
+  mysql_wait(
+      conn, progress_,
+      [&] {
+        return mysql_real_connect_start(
+            &connected, conn, url.host.empty() ? nullptr : url.host.c_str(), url.user ? url.user->c_str() : nullptr,
+            url.password ? url.password->c_str() : nullptr, url.database.empty() ? nullptr : url.database.c_str(), port,
+            socket ? socket->c_str() : nullptr, 0);
+      },
+      [&](int ready) { return mysql_real_connect_cont(&connected, conn, ready); }, &deadline);
+  if (!connected) throw_mysql_error(conn);
+}
 
 MYSQL* MysqlConnection::handle() const {
   if (!conn_) throw_closed_connection();
-  return conn_;
+  return conn_.get();
 }
 
 std::vector<TextRow> MysqlConnection::query(const std::string& sql, std::span<const Value> params) {
@@ -124,20 +123,21 @@ std::vector<TextRow> MysqlConnection::query(const std::string& sql, std::span<co
 }
 
 void MysqlConnection::execute(const std::string& sql) {
+  MYSQL* conn = handle();
   int failed = 0;
   mysql_wait(
-      handle(), progress_, [&] { return mysql_real_query_start(&failed, conn_, sql.data(), sql.size()); },
-      [&](int ready) { return mysql_real_query_cont(&failed, conn_, ready); });
-  if (failed != 0) throw_mysql_error(conn_);
+      conn, progress_, [&] { return mysql_real_query_start(&failed, conn, sql.data(), sql.size()); },
+      [&](int ready) { return mysql_real_query_cont(&failed, conn, ready); });
+  if (failed != 0) throw_mysql_error(conn);
   // A statement that returned rows anyway leaves them to be read; drop them so the connection stays usable.
   MYSQL_RES* result = nullptr;
   mysql_wait(
-      conn_, progress_, [&] { return mysql_store_result_start(&result, conn_); },
-      [&](int ready) { return mysql_store_result_cont(&result, conn_, ready); });
+      conn, progress_, [&] { return mysql_store_result_start(&result, conn); },
+      [&](int ready) { return mysql_store_result_cont(&result, conn, ready); });
   if (result)
     mysql_free_result(result);
-  else if (mysql_field_count(conn_) != 0)
-    throw_mysql_error(conn_);
+  else if (mysql_field_count(conn) != 0)
+    throw_mysql_error(conn);
 }
 
 std::unique_ptr<PreparedStatement> MysqlConnection::prepare(const std::string& sql, size_t parameter_count) {
@@ -161,7 +161,7 @@ void MysqlConnection::commit() {
     execute("COMMIT");
     return;
   } catch (const DatabaseError& e) {
-    if (!answer_lost(mysql_errno(conn_))) throw;
+    if (!answer_lost(mysql_errno(conn_.get()))) throw;
     close();
     throw CommitOutcomeUnknown(std::string(e.what()) + kNoCommitStatus);
   } catch (const WaitAbandoned&) {
@@ -170,19 +170,8 @@ void MysqlConnection::commit() {
                                kNoCommitStatus);
   }
 }
-void MysqlConnection::rollback() {
-  if (progress_.cancelled())
-    close();
-  else
-    execute("ROLLBACK");
-}
 
-void MysqlConnection::close() {
-  // After a cancel the server may not answer at all; mysql_close then only sends its farewell.
-  if (conn_ && progress_.cancelled()) mariadb_cancel(conn_);
-  if (conn_) mysql_close(conn_);
-  conn_ = nullptr;
-}
+void MysqlConnection::close() noexcept { conn_.reset(); }
 
 TableStructure MysqlConnection::read_structure() {
   // Tables in the byte order of their names (the catalog has no order of its own), columns by position.

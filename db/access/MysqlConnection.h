@@ -10,8 +10,8 @@
 
 #include "common/Progress.h"
 #include "db/access/ConnectDeadline.h"
-#include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
+#include "db/access/NonBlockingConnection.h"
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_stmt MYSQL_STMT;
@@ -20,7 +20,7 @@ typedef struct st_mysql_stmt MYSQL_STMT;
 [[noreturn]] void throw_mysql_error(MYSQL* conn);
 [[noreturn]] void throw_mysql_stmt_error(MYSQL_STMT* stmt);
 
-class MysqlConnection : public Connection {
+class MysqlConnection : public NonBlockingConnection {
  public:
   // Connects to the URL's host, port, user, password and database. Accepted options: connect_timeout,
   // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connect throws
@@ -29,7 +29,6 @@ class MysqlConnection : public Connection {
   // connection.
   explicit MysqlConnection(const DatabaseUrl& url, Progress& progress = Progress::none(),
                            std::chrono::seconds connect_limit = kDefaultConnectLimit);
-  ~MysqlConnection() override;
   MysqlConnection(const MysqlConnection&) = delete;
   MysqlConnection& operator=(const MysqlConnection&) = delete;
 
@@ -42,10 +41,7 @@ class MysqlConnection : public Connection {
   // A COMMIT whose answer is lost (Connector/C's own error, or the user stopped waiting) closes the
   // connection and throws CommitOutcomeUnknown: no other session can learn what became of the transaction.
   void commit() override;
-  // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
-  // open transaction back as the session ends.
-  void rollback() override;
-  void close() override;
+  void close() noexcept override;
   // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
@@ -57,6 +53,12 @@ class MysqlConnection : public Connection {
   MYSQL* handle() const;
 
  private:
-  Progress& progress_;
-  MYSQL* conn_ = nullptr;
+  // mysql_close; after a cancel the socket is shut first (mariadb_cancel), since the server may not answer
+  // at all and mysql_close then only sends its farewell.
+  struct Closer {
+    const Progress* progress;
+    void operator()(MYSQL* conn) const noexcept;
+  };
+
+  std::unique_ptr<MYSQL, Closer> conn_;  // null once closed
 };

@@ -50,28 +50,20 @@ TextRow fetch_columns(MYSQL_STMT* stmt, std::vector<MYSQL_BIND>& binds, const st
 
 }  // namespace
 
+void MysqlStatement::Closer::operator()(MYSQL_STMT* stmt) const noexcept { mysql_stmt_close(stmt); }
+
 MysqlStatement::MysqlStatement(MYSQL* conn, Progress& progress, const std::string& sql)
     : conn_(conn), progress_(progress), stmt_(mysql_stmt_init(conn)) {
   if (!stmt_) throw_mysql_error(conn);
+  MYSQL_STMT* stmt = stmt_.get();
   int failed = 0;
-  try {
-    mysql_wait(
-        conn_, progress_, [&] { return mysql_stmt_prepare_start(&failed, stmt_, sql.data(), sql.size()); },
-        [&](int ready) { return mysql_stmt_prepare_cont(&failed, stmt_, ready); });
-  } catch (...) {
-    mysql_stmt_close(stmt_);
-    throw;
-  }
-  if (failed != 0) {
-    const std::string message(text::trim(mysql_stmt_error(stmt_)));
-    mysql_stmt_close(stmt_);
-    throw DatabaseError(message);
-  }
+  mysql_wait(
+      conn_, progress_, [&] { return mysql_stmt_prepare_start(&failed, stmt, sql.data(), sql.size()); },
+      [&](int ready) { return mysql_stmt_prepare_cont(&failed, stmt, ready); });
+  if (failed != 0) throw_mysql_stmt_error(stmt);
 }
 
-MysqlStatement::~MysqlStatement() { mysql_stmt_close(stmt_); }
-
-size_t MysqlStatement::parameter_count() const { return mysql_stmt_param_count(stmt_); }
+size_t MysqlStatement::parameter_count() const { return mysql_stmt_param_count(stmt_.get()); }
 
 void MysqlStatement::bind(std::span<const Value> values) {
   check_value_count(parameter_count(), values.size());
@@ -90,16 +82,16 @@ void MysqlStatement::bind(std::span<const Value> values) {
     binds[i].length = &lengths_[i];
     binds[i].is_null = &nulls_[i];
   }
-  if (mysql_stmt_bind_param(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
+  if (mysql_stmt_bind_param(stmt_.get(), binds.data())) throw_mysql_stmt_error(stmt_.get());
 }
 
 uint64_t MysqlStatement::execute() {
   int failed = 0;
   mysql_wait(
-      conn_, progress_, [&] { return mysql_stmt_execute_start(&failed, stmt_); },
-      [&](int ready) { return mysql_stmt_execute_cont(&failed, stmt_, ready); });
-  if (failed != 0) throw_mysql_stmt_error(stmt_);
-  return mysql_stmt_affected_rows(stmt_);
+      conn_, progress_, [&] { return mysql_stmt_execute_start(&failed, stmt_.get()); },
+      [&](int ready) { return mysql_stmt_execute_cont(&failed, stmt_.get(), ready); });
+  if (failed != 0) throw_mysql_stmt_error(stmt_.get());
+  return mysql_stmt_affected_rows(stmt_.get());
 }
 
 void MysqlStatement::send() {
@@ -107,26 +99,26 @@ void MysqlStatement::send() {
   {
     const AnswerLeftUnread unread(conn_);
     mysql_wait(
-        conn_, progress_, [&] { return mysql_stmt_execute_start(&failed, stmt_); },
-        [&](int ready) { return mysql_stmt_execute_cont(&failed, stmt_, ready); });
+        conn_, progress_, [&] { return mysql_stmt_execute_start(&failed, stmt_.get()); },
+        [&](int ready) { return mysql_stmt_execute_cont(&failed, stmt_.get(), ready); });
   }
-  if (failed != 0) throw_mysql_stmt_error(stmt_);
+  if (failed != 0) throw_mysql_stmt_error(stmt_.get());
 }
 
 MysqlAnswer MysqlStatement::read_answer() {
   MysqlAnswer answer;
-  if (conn_->methods->db_read_execute_response(stmt_) != 0) {
+  if (conn_->methods->db_read_execute_response(stmt_.get()) != 0) {
     answer.failed = true;
-    answer.error_code = mysql_stmt_errno(stmt_);
-    answer.message = std::string(text::trim(mysql_stmt_error(stmt_)));
+    answer.error_code = mysql_stmt_errno(stmt_.get());
+    answer.message = std::string(text::trim(mysql_stmt_error(stmt_.get())));
   } else {
-    answer.affected_rows = mysql_stmt_affected_rows(stmt_);
+    answer.affected_rows = mysql_stmt_affected_rows(stmt_.get());
   }
   return answer;
 }
 
 std::vector<TextRow> MysqlStatement::fetch_all() {
-  std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> metadata(mysql_stmt_result_metadata(stmt_),
+  std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> metadata(mysql_stmt_result_metadata(stmt_.get()),
                                                                     mysql_free_result);
   if (!metadata) return {};
   const unsigned columns = mysql_num_fields(metadata.get());
@@ -140,17 +132,17 @@ std::vector<TextRow> MysqlStatement::fetch_all() {
     binds[c].is_null = &nulls[c];
     binds[c].error = &errors[c];
   }
-  if (mysql_stmt_bind_result(stmt_, binds.data())) throw_mysql_stmt_error(stmt_);
+  if (mysql_stmt_bind_result(stmt_.get(), binds.data())) throw_mysql_stmt_error(stmt_.get());
   std::vector<TextRow> rows;
   for (;;) {
     // The result buffers have no room, so every non-empty value is truncated and fetched column by column.
     int rc = 0;
     mysql_wait(
-        conn_, progress_, [&] { return mysql_stmt_fetch_start(&rc, stmt_); },
-        [&](int ready) { return mysql_stmt_fetch_cont(&rc, stmt_, ready); });
+        conn_, progress_, [&] { return mysql_stmt_fetch_start(&rc, stmt_.get()); },
+        [&](int ready) { return mysql_stmt_fetch_cont(&rc, stmt_.get(), ready); });
     if (rc == MYSQL_NO_DATA) break;
-    if (rc == 1) throw_mysql_stmt_error(stmt_);
-    rows.push_back(fetch_columns(stmt_, binds, lengths, nulls));
+    if (rc == 1) throw_mysql_stmt_error(stmt_.get());
+    rows.push_back(fetch_columns(stmt_.get(), binds, lengths, nulls));
   }
   return rows;
 }

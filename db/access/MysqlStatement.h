@@ -5,6 +5,7 @@
 // wait on the server tells the borrowed Progress.
 // Owns its MYSQL_STMT and closes it on every path; borrows the connection, which outlives it.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,7 +28,6 @@ class MysqlStatement {
  public:
   // Throws DatabaseError with the server's message when it refuses to prepare `sql`.
   MysqlStatement(MYSQL* conn, Progress& progress, const std::string& sql);
-  ~MysqlStatement();
   MysqlStatement(const MysqlStatement&) = delete;
   MysqlStatement& operator=(const MysqlStatement&) = delete;
 
@@ -48,9 +48,13 @@ class MysqlStatement {
   std::vector<TextRow> fetch_all();
 
  private:
+  struct Closer {
+    void operator()(MYSQL_STMT* stmt) const noexcept;
+  };
+
   MYSQL* conn_;
   Progress& progress_;
-  MYSQL_STMT* stmt_;
+  std::unique_ptr<MYSQL_STMT, Closer> stmt_;
   // What the bound parameters point at until the execute is sent (my_bool is char).
   std::vector<unsigned long> lengths_;
   std::vector<char> nulls_;

@@ -48,40 +48,34 @@ bool ran_out_of_time(SQLHDBC dbc, const ConnectDeadline& deadline) {
 
 }  // namespace
 
-OdbcConnection::OdbcConnection(const std::string& connection_string, const ConnectDeadline& deadline) {
-  try {
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
-      throw DatabaseError("não foi possível iniciar o gerenciador ODBC");
-    if (!succeeded(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
-      throw_odbc_error(SQL_HANDLE_ENV, env_, "SQLSetEnvAttr falhou");
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)))
-      throw_odbc_error(SQL_HANDLE_ENV, env_, "não foi possível criar a conexão ODBC");
-    Wide w = to_wide(connection_string);
-    SQLSMALLINT out_length = 0;
-    set_timeout(dbc_, SQL_ATTR_LOGIN_TIMEOUT, deadline.limit());
-    set_timeout(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, deadline.limit());
-    if (!succeeded(SQLDriverConnectW(dbc_, nullptr, w.data(), static_cast<SQLSMALLINT>(w.size() - 1), nullptr, 0,
-                                     &out_length, SQL_DRIVER_NOPROMPT))) {
-      if (ran_out_of_time(dbc_, deadline)) deadline.throw_silent();
-      throw_odbc_error(SQL_HANDLE_DBC, dbc_, "a conexão ODBC falhou");
-    }
-    connected_ = true;
-    // Only the connect is limited: a statement waits as long as the server takes, as on the other clients.
-    set_timeout(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, std::chrono::seconds(0));
-    dbms_name_ = info_text(dbc_, SQL_DBMS_NAME);
-    server_ = odbc_server_of(dbms_name_);
-    transaction_.emplace(dbc_, server_);
-  } catch (...) {
-    close();
-    throw;
+OdbcConnection::OdbcConnection(const std::string& connection_string, const ConnectDeadline& deadline)
+    : env_(allocate_odbc_handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE)) {
+  if (!env_) throw DatabaseError("não foi possível iniciar o gerenciador ODBC");
+  if (!succeeded(SQLSetEnvAttr(env_.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    throw_odbc_error(SQL_HANDLE_ENV, env_.get(), "SQLSetEnvAttr falhou");
+  dbc_ = allocate_odbc_handle(SQL_HANDLE_DBC, env_.get());
+  if (!dbc_) throw_odbc_error(SQL_HANDLE_ENV, env_.get(), "não foi possível criar a conexão ODBC");
+  SQLHDBC dbc = dbc_.get();
+  Wide w = to_wide(connection_string);
+  SQLSMALLINT out_length = 0;
+  set_timeout(dbc, SQL_ATTR_LOGIN_TIMEOUT, deadline.limit());
+  set_timeout(dbc, SQL_ATTR_CONNECTION_TIMEOUT, deadline.limit());
+  if (!succeeded(SQLDriverConnectW(dbc, nullptr, w.data(), static_cast<SQLSMALLINT>(w.size() - 1), nullptr, 0,
+                                   &out_length, SQL_DRIVER_NOPROMPT))) {
+    if (ran_out_of_time(dbc, deadline)) deadline.throw_silent();
+    throw_odbc_error(SQL_HANDLE_DBC, dbc, "a conexão ODBC falhou");
   }
+  session_.reset(dbc);
+  // Only the connect is limited: a statement waits as long as the server takes, as on the other clients.
+  set_timeout(dbc, SQL_ATTR_CONNECTION_TIMEOUT, std::chrono::seconds(0));
+  dbms_name_ = info_text(dbc, SQL_DBMS_NAME);
+  server_ = odbc_server_of(dbms_name_);
+  transaction_.emplace(dbc, server_);
 }
 
-OdbcConnection::~OdbcConnection() { close(); }
-
 void* OdbcConnection::connection() const {
-  if (!connected_) throw_closed_connection();
-  return dbc_;
+  if (!session_) throw_closed_connection();
+  return session_.get();
 }
 
 OdbcTransaction& OdbcConnection::transaction() {
@@ -115,16 +109,11 @@ void OdbcConnection::begin() { transaction().begin(); }
 void OdbcConnection::commit() { transaction().commit(); }
 void OdbcConnection::rollback() { transaction().rollback(); }
 
-void OdbcConnection::close() {
-  if (connected_) {
-    transaction_->abandon();
-    transaction_.reset();
-    SQLDisconnect(dbc_);
-    connected_ = false;
-  }
-  if (dbc_) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-  if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  dbc_ = env_ = nullptr;
+void OdbcConnection::close() noexcept {
+  transaction_.reset();
+  session_.reset();
+  dbc_.reset();
+  env_.reset();
 }
 
 std::optional<SavepointSql> OdbcConnection::row_savepoint() const {

@@ -2,7 +2,8 @@
 // A Connection through the unixODBC driver manager, using the wide-character API (UTF-16 SQLWCHAR) and
 // converting to and from UTF-8, so names and messages survive in any language. The server behind the
 // driver (SQL_DBMS_NAME) decides the transaction, the savepoint per row and the default schema that is read.
-// Owns its environment and connection handles (freed at close() or destruction); copy deleted.
+// Owns its environment and connection handles and the session on them (ended and freed at close() or
+// destruction); copy deleted.
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "db/access/OdbcServer.h"
 #include "db/access/OdbcTransaction.h"
 #include "db/access/RowByRowConnection.h"
+#include "db/access/odbc_handles.h"
 
 class OdbcConnection : public RowByRowConnection {
  public:
@@ -18,7 +20,6 @@ class OdbcConnection : public RowByRowConnection {
   // connection time-outs (the driver keeps them: the call blocks). Throws ServerSilent when the driver gave
   // up for the time, else DatabaseError with the driver's messages.
   OdbcConnection(const std::string& connection_string, const ConnectDeadline& deadline);
-  ~OdbcConnection() override;
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
@@ -30,7 +31,7 @@ class OdbcConnection : public RowByRowConnection {
   void begin() override;
   void commit() override;
   void rollback() override;
-  void close() override;
+  void close() noexcept override;
   // The current catalog and the server's default schema (OdbcCatalog).
   TableStructure read_structure() override;
   // No: the SQLite and MariaDB drivers cut a bound wide text at U+0000 although its length is given, and
@@ -48,9 +49,10 @@ class OdbcConnection : public RowByRowConnection {
   void* connection() const;        // REQUIRES: not closed
   OdbcTransaction& transaction();  // REQUIRES: not closed
 
-  void* env_ = nullptr;  // SQLHENV
-  void* dbc_ = nullptr;  // SQLHDBC
-  bool connected_ = false;
+  // Ended in the reverse order: the transaction, the session, then the handles.
+  OdbcHandle env_;
+  OdbcHandle dbc_;
+  OdbcSession session_;  // dbc_ while connected
   std::string dbms_name_;
   OdbcServer server_ = OdbcServer::kOther;
   std::optional<OdbcTransaction> transaction_;  // while connected

@@ -8,16 +8,16 @@
 
 #include "db/access/Connection.h"
 #include "db/access/odbc_api.h"
+#include "db/access/odbc_handles.h"
 
 class OdbcStatement {
  public:
   // Throws DatabaseError when the driver gives no statement handle.
   explicit OdbcStatement(SQLHDBC dbc);
-  ~OdbcStatement();
   OdbcStatement(const OdbcStatement&) = delete;
   OdbcStatement& operator=(const OdbcStatement&) = delete;
 
-  SQLHSTMT get() const { return stmt_; }
+  SQLHSTMT get() const { return stmt_.get(); }
 
   // Throws DatabaseError with the driver's diagnostics unless `rc` is a success or SQL_NO_DATA.
   void check(SQLRETURN rc, const char* what) const;
@@ -39,7 +39,7 @@ class OdbcStatement {
   // Reads one column in pieces, so a long value needs no size known in advance.
   std::optional<std::string> column_text(SQLUSMALLINT column);
 
-  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+  OdbcHandle stmt_;
   std::vector<Wide> buffers_;
   std::vector<SQLLEN> indicators_;
 };

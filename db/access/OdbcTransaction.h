@@ -1,7 +1,7 @@
 #pragma once
 // The transaction of one ODBC connection in the form its server accepts, and the savepoint the server
-// offers around a row. Borrows the connection handle of its OdbcConnection, which owns it and calls these
-// only while connected.
+// offers around a row. Borrows the connection handle of its OdbcConnection, which owns it and keeps this
+// only while connected; an open transaction is abandoned at destruction, before the disconnect.
 #include <optional>
 
 #include "db/access/OdbcServer.h"
@@ -10,6 +10,9 @@
 class OdbcTransaction {
  public:
   OdbcTransaction(void* dbc, OdbcServer server) : dbc_(dbc), server_(server) {}
+  ~OdbcTransaction() { abandon(); }
+  OdbcTransaction(const OdbcTransaction&) = delete;
+  OdbcTransaction& operator=(const OdbcTransaction&) = delete;
 
   // SQL Server: an explicit BEGIN TRANSACTION (SAVE TRANSACTION needs one); elsewhere autocommit off.
   void begin();

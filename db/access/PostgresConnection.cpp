@@ -64,20 +64,18 @@ class ConnectionKeywords {
 }  // namespace
 
 PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
-    : url_(url), progress_(progress) {
+    : NonBlockingConnection(progress), url_(url) {
   const ConnectionKeywords keywords(url);
   // The database name is a name, never a second connection string.
-  conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_, connect_limit).release();
+  conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_, connect_limit);
   // libpq prints notices (NOTICE, WARNING) on standard error by default; the program writes nothing there.
   PQsetNoticeProcessor(
-      conn_, [](void*, const char*) {}, nullptr);
+      conn_.get(), [](void*, const char*) {}, nullptr);
 }
-
-PostgresConnection::~PostgresConnection() { close(); }
 
 PGconn* PostgresConnection::handle() const {
   if (!conn_) throw_closed_connection();
-  return conn_;
+  return conn_.get();
 }
 
 std::vector<TextRow> PostgresConnection::query(const std::string& sql, std::span<const Value> params) {
@@ -115,7 +113,7 @@ void PostgresConnection::commit() {
     return;
   } catch (const DatabaseError& e) {
     // A connection still good carried the server's own answer.
-    if (PQstatus(conn_) != CONNECTION_BAD) throw;
+    if (PQstatus(conn_.get()) != CONNECTION_BAD) throw;
     lost = e.what();
   } catch (const WaitAbandoned&) {
     lost = "a espera pela resposta do PostgreSQL à confirmação (COMMIT) foi interrompida";
@@ -164,17 +162,8 @@ std::string PostgresConnection::transaction_status(const std::string& transactio
   return rows[0][0].value_or("");
 }
 
-void PostgresConnection::rollback() {
-  if (progress_.cancelled())
-    close();
-  else
-    execute("ROLLBACK");
-}
 
-void PostgresConnection::close() {
-  if (conn_) PQfinish(conn_);
-  conn_ = nullptr;
-}
+void PostgresConnection::close() noexcept { conn_.reset(); }
 
 TableStructure PostgresConnection::read_structure() {
   // One row per column (or one row with null column for a table without columns), tables in the byte order

@@ -8,12 +8,11 @@
 
 #include "common/Progress.h"
 #include "db/access/ConnectDeadline.h"
-#include "db/access/Connection.h"
 #include "db/access/DatabaseUrl.h"
+#include "db/access/NonBlockingConnection.h"
+#include "db/access/PqConn.h"
 
-typedef struct pg_conn PGconn;
-
-class PostgresConnection : public Connection {
+class PostgresConnection : public NonBlockingConnection {
  public:
   // How long a transaction whose COMMIT lost its answer may stay "in progress" on the server (its session
   // not yet ended there) before its outcome counts as unknown.
@@ -25,7 +24,6 @@ class PostgresConnection : public Connection {
   // outlives the connection.
   explicit PostgresConnection(const DatabaseUrl& url, Progress& progress = Progress::none(),
                               std::chrono::seconds connect_limit = kDefaultConnectLimit);
-  ~PostgresConnection() override;
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
@@ -44,10 +42,7 @@ class PostgresConnection : public Connection {
   // aborted throws DatabaseError, anything else (in progress after kCommitSettleTime, no answer, no
   // connection) throws CommitOutcomeUnknown.
   void commit() override;
-  // After a cancel the server is not waited for again: the connection is closed, and the server rolls the
-  // open transaction back as the session ends.
-  void rollback() override;
-  void close() override;
+  void close() noexcept override;
   // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
   TableStructure read_structure() override;
   // No: PostgreSQL text cannot hold U+0000.
@@ -67,7 +62,6 @@ class PostgresConnection : public Connection {
   std::string transaction_status(const std::string& transaction);
 
   DatabaseUrl url_;  // for the connection that asks after a lost COMMIT
-  Progress& progress_;
-  PGconn* conn_ = nullptr;
+  PqConn conn_;      // null once closed
   size_t statements_prepared_ = 0;
 };

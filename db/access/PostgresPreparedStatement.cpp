@@ -3,25 +3,16 @@
 #include "db/access/client_checks.h"
 #include "db/access/pq_wait.h"
 
-PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name,
-                                                     const std::string& sql, size_t parameter_count)
-    : conn_(conn), progress_(progress), name_(std::move(name)), parameter_count_(parameter_count) {
+PostgresPreparedStatement::Prepared::Prepared(PGconn* conn, Progress& progress, std::string name,
+                                              const std::string& sql, size_t parameter_count)
+    : conn_(conn), progress_(progress), name_(std::move(name)) {
   pq_command_result(conn_, PQsendPrepare(conn_, name_.c_str(), sql.c_str(), static_cast<int>(parameter_count), nullptr),
                     "PQsendPrepare", progress_);
-  try {
-    // The server accepts more declared parameters than the text uses; the description tells the real count.
-    const PqResult description =
-        pq_command_result(conn_, PQsendDescribePrepared(conn_, name_.c_str()), "PQsendDescribePrepared", progress_);
-    check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
-  } catch (...) {
-    deallocate();
-    throw;
-  }
 }
 
-PostgresPreparedStatement::~PostgresPreparedStatement() { deallocate(); }
+PostgresPreparedStatement::Prepared::~Prepared() { deallocate(); }
 
-void PostgresPreparedStatement::deallocate() noexcept {
+void PostgresPreparedStatement::Prepared::deallocate() noexcept {
   const PGTransactionStatusType transaction = PQtransactionStatus(conn_);
   const bool takes_commands = PQstatus(conn_) == CONNECTION_OK && PQpipelineStatus(conn_) == PQ_PIPELINE_OFF &&
                               (transaction == PQTRANS_IDLE || transaction == PQTRANS_INTRANS);
@@ -34,11 +25,22 @@ void PostgresPreparedStatement::deallocate() noexcept {
   }
 }
 
+PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name,
+                                                     const std::string& sql, size_t parameter_count)
+    : prepared_(conn, progress, std::move(name), sql, parameter_count), parameter_count_(parameter_count) {
+  // The server accepts more declared parameters than the text uses; the description tells the real count.
+  const PqResult description = pq_command_result(conn, PQsendDescribePrepared(conn, prepared_.name().c_str()),
+                                                 "PQsendDescribePrepared", progress);
+  check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
+}
+
 StoredRows PostgresPreparedStatement::execute(std::span<const Value> values) {
   check_value_count(parameter_count_, values.size());
   parameters_.pack(values);
-  const PqResult result = pq_command_result(
-      conn_, PQsendQueryPrepared(conn_, name_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr, 0),
-      "PQsendQueryPrepared", progress_);
+  PGconn* conn = prepared_.conn();
+  const PqResult result = pq_command_result(conn,
+                                            PQsendQueryPrepared(conn, prepared_.name().c_str(), parameters_.count(),
+                                                                parameters_.values(), nullptr, nullptr, 0),
+                                            "PQsendQueryPrepared", prepared_.progress());
   return pq_stored_rows(result.get());
 }

@@ -15,22 +15,36 @@ class PostgresPreparedStatement : public PreparedStatement {
   // Throws DatabaseError with the server's message, or when the statement has not `parameter_count`.
   PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name, const std::string& sql,
                             size_t parameter_count);
-  ~PostgresPreparedStatement() override;
-  PostgresPreparedStatement(const PostgresPreparedStatement&) = delete;
-  PostgresPreparedStatement& operator=(const PostgresPreparedStatement&) = delete;
 
   StoredRows execute(std::span<const Value> values) override;
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return prepared_.name(); }
 
  private:
-  // Frees the statement with the session when the server still takes it: inside a failed transaction it
-  // refuses this too, and after a cancel it is not waited for: the session's end frees it.
-  void deallocate() noexcept;
+  // The statement the server holds under its name: prepared at construction, deallocated at destruction,
+  // so that a check that fails after the prepare frees it as well.
+  class Prepared {
+   public:
+    Prepared(PGconn* conn, Progress& progress, std::string name, const std::string& sql, size_t parameter_count);
+    ~Prepared();
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
 
-  PGconn* conn_;
-  Progress& progress_;
-  std::string name_;
+    PGconn* conn() const { return conn_; }
+    Progress& progress() const { return progress_; }
+    const std::string& name() const { return name_; }
+
+   private:
+    // Frees the statement with the session when the server still takes it: inside a failed transaction it
+    // refuses this too, and after a cancel it is not waited for: the session's end frees it.
+    void deallocate() noexcept;
+
+    PGconn* conn_;
+    Progress& progress_;
+    std::string name_;
+  };
+
+  Prepared prepared_;
   size_t parameter_count_;
   PqParameters parameters_;
 };

@@ -8,29 +8,33 @@
 
 namespace {
 
+struct Finalizer {
+  void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+};
 
 // One prepared statement; finalised on every path.
 class Statement {
  public:
   Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK)
       throw_sqlite_error(db);
+    stmt_.reset(prepared);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  size_t parameter_count() const { return static_cast<size_t>(sqlite3_bind_parameter_count(stmt_)); }
+  size_t parameter_count() const { return static_cast<size_t>(sqlite3_bind_parameter_count(stmt_.get())); }
 
   void bind(std::span<const Value> values) {
     // Every parameter is bound again below, so the previous bindings need no clearing.
-    sqlite3_reset(stmt_);
+    sqlite3_reset(stmt_.get());
     check_value_count(parameter_count(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
       const int index = static_cast<int>(i) + 1;
-      const int rc = values[i] ? sqlite3_bind_text64(stmt_, index, values[i]->data(), values[i]->size(), SQLITE_STATIC,
-                                                     SQLITE_UTF8)
-                               : sqlite3_bind_null(stmt_, index);
+      const int rc = values[i] ? sqlite3_bind_text64(stmt_.get(), index, values[i]->data(), values[i]->size(),
+                                                     SQLITE_STATIC, SQLITE_UTF8)
+                               : sqlite3_bind_null(stmt_.get(), index);
       if (rc != SQLITE_OK) throw_sqlite_error(db_);
     }
   }
@@ -39,7 +43,7 @@ class Statement {
   std::vector<TextRow> run() {
     std::vector<TextRow> rows;
     for (;;) {
-      const int rc = sqlite3_step(stmt_);
+      const int rc = sqlite3_step(stmt_.get());
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW) throw_sqlite_error(db_);
       rows.push_back(current_row());
@@ -49,22 +53,22 @@ class Statement {
 
  private:
   TextRow current_row() const {
-    const int columns = sqlite3_column_count(stmt_);
+    const int columns = sqlite3_column_count(stmt_.get());
     TextRow row;
     row.reserve(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-      if (sqlite3_column_type(stmt_, c) == SQLITE_NULL) {
+      if (sqlite3_column_type(stmt_.get(), c) == SQLITE_NULL) {
         row.emplace_back(std::nullopt);
         continue;
       }
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
-      row.emplace_back(std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, c))));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), c));
+      row.emplace_back(std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), c))));
     }
     return row;
   }
 
   sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
 };
 
 class SqlitePreparedStatement : public PreparedStatement {
@@ -90,22 +94,23 @@ void throw_sqlite_error(sqlite3* db) {
   throw DatabaseError(text::fold_lines(db ? sqlite3_errmsg(db) : "sem memória para abrir o SQLite"));
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) {
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    const DatabaseError error(text::fold_lines(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw error;
-  }
-  sqlite3_extended_result_codes(db_, 1);
+void SqliteConnection::Closer::operator()(sqlite3* db) const noexcept {
+  // sqlite3_close_v2 defers the close until the last statement of the handle is finalised.
+  sqlite3_close_v2(db);
 }
 
-SqliteConnection::~SqliteConnection() { close(); }
+SqliteConnection::SqliteConnection(const std::string& path) {
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // A failed open still gives a handle, which holds the failure's message; none only without memory.
+  db_.reset(opened);
+  if (rc != SQLITE_OK) throw_sqlite_error(db_.get());
+  sqlite3_extended_result_codes(db_.get(), 1);
+}
 
 sqlite3* SqliteConnection::handle() const {
   if (!db_) throw_closed_connection();
-  return db_;
+  return db_.get();
 }
 
 std::vector<TextRow> SqliteConnection::query(const std::string& sql, std::span<const Value> params) {
@@ -115,7 +120,7 @@ std::vector<TextRow> SqliteConnection::query(const std::string& sql, std::span<c
 }
 
 void SqliteConnection::execute(const std::string& sql) {
-  if (sqlite3_exec(handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw_sqlite_error(db_);
+  if (sqlite3_exec(handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throw_sqlite_error(db_.get());
 }
 
 std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const std::string& sql, size_t parameter_count) {
@@ -136,11 +141,7 @@ void SqliteConnection::begin() {
 void SqliteConnection::commit() { execute("COMMIT"); }
 void SqliteConnection::rollback() { execute("ROLLBACK"); }
 
-void SqliteConnection::close() {
-  // sqlite3_close_v2 defers the close until the last statement of the handle is finalised.
-  if (db_) sqlite3_close_v2(db_);
-  db_ = nullptr;
-}
+void SqliteConnection::close() noexcept { db_.reset(); }
 
 TableStructure SqliteConnection::read_structure() {
   TableStructure structure;

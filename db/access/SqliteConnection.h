@@ -16,7 +16,6 @@ class SqliteConnection : public RowByRowConnection {
   // Opens the file at `path` for reading and writing, creating an empty database where no file exists.
   // Throws DatabaseError when the file cannot be opened.
   explicit SqliteConnection(const std::string& path);
-  ~SqliteConnection() override;
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -28,7 +27,7 @@ class SqliteConnection : public RowByRowConnection {
   void begin() override;
   void commit() override;
   void rollback() override;
-  void close() override;
+  void close() noexcept override;
   // The tables of sqlite_master in its order, each with PRAGMA table_info's names and declared types.
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
@@ -37,5 +36,9 @@ class SqliteConnection : public RowByRowConnection {
   sqlite3* handle() const;
 
  private:
-  sqlite3* db_ = nullptr;
+  struct Closer {
+    void operator()(sqlite3* db) const noexcept;
+  };
+
+  std::unique_ptr<sqlite3, Closer> db_;  // null once closed
 };

@@ -33,8 +33,7 @@ void throw_pq_error(PGconn* conn, const PGresult* result, std::string_view step)
   throw DatabaseError(pq_error_text(conn, result, step));
 }
 
-PqResult checked_result(PGconn* conn, PGresult* raw, std::string_view step) {
-  PqResult result(raw);
+PqResult checked_result(PGconn* conn, PqResult result, std::string_view step) {
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw_pq_error(conn, result.get(), step);
   return result;

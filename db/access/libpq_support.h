@@ -43,9 +43,9 @@ class PqParameters {
 std::string pq_error_text(PGconn* conn, const PGresult* result, std::string_view step);
 [[noreturn]] void throw_pq_error(PGconn* conn, const PGresult* result, std::string_view step);
 
-// Takes the result of a libpq call; throws with libpq's message unless it finished a command or returned
-// rows.
-PqResult checked_result(PGconn* conn, PGresult* raw, std::string_view step);
+// Passes on the result of a libpq call (null when libpq had none); throws with libpq's message unless it
+// finished a command or returned rows.
+PqResult checked_result(PGconn* conn, PqResult result, std::string_view step);
 
 // The rows a successful command stored, by its command tag ("INSERT 0 1" gives 1); nothing when the tag
 // carries no count.

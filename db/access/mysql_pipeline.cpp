@@ -63,17 +63,18 @@ class InFlightInsert {
         rows_(rows),
         outcomes_(outcomes),
         limits_(limits) {}
+  // Left by a throw with answers still on their way, which would be read as the answers of whatever comes
+  // next: the connection is shut down. A finished run has none.
+  ~InFlightInsert() {
+    if (unanswered_ > 0) mariadb_cancel(conn_);
+  }
+  InFlightInsert(const InFlightInsert&) = delete;
+  InFlightInsert& operator=(const InFlightInsert&) = delete;
 
   void run() {
-    try {
-      while (next_ < rows_.size() || !pending_.empty()) {
-        while (next_ < rows_.size() && may_send_more()) send_next();
-        settle_oldest();
-      }
-    } catch (...) {
-      // The answers still on their way would be read as the answers of whatever comes next.
-      if (unanswered_ > 0) mariadb_cancel(conn_);
-      throw;
+    while (next_ < rows_.size() || !pending_.empty()) {
+      while (next_ < rows_.size() && may_send_more()) send_next();
+      settle_oldest();
     }
   }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "db/access/ConnectDeadline.h"
 #include "db/access/socket_wait.h"
@@ -29,6 +30,8 @@ ConnectDeadline connect_deadline(PGconn* conn, std::chrono::seconds limit) {
 }
 
 }  // namespace
+
+void PqConnDeleter::operator()(PGconn* conn) const noexcept { PQfinish(conn); }
 
 PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress,
                   std::chrono::seconds limit) {
@@ -79,5 +82,5 @@ PqResult pq_command_result(PGconn* conn, int sent, std::string_view step, Progre
     failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY;
     kept = std::move(result);
   }
-  return checked_result(conn, kept.release(), step);
+  return checked_result(conn, std::move(kept), step);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // libpq's waits on the server without blocking the thread: the connect, the sending of what libpq holds and
 // the reading of each result, by poll() on PQsocket in slices with the Progress told between them.
-// PqConn owns one PGconn; the functions borrow a connection that pq_connect made non-blocking.
+// The functions borrow a connection that pq_connect made non-blocking and handed out in its owner (PqConn.h).
 // Lower-case name: free functions and the small owners they hand out, no one class to name the file after.
 #include <libpq-fe.h>
 
@@ -11,11 +11,7 @@
 
 #include "common/Progress.h"
 #include "db/access/libpq_support.h"
-
-struct PqConnDeleter {
-  void operator()(PGconn* conn) const { PQfinish(conn); }
-};
-using PqConn = std::unique_ptr<PGconn, PqConnDeleter>;
+#include "db/access/PqConn.h"
 
 // PQconnectStartParams and PQconnectPoll (expand_dbname 0); returns the connection in non-blocking mode.
 // Throws DatabaseError with libpq's message, and ServerSilent once the connect has taken the connection's

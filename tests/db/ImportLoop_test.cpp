@@ -36,7 +36,7 @@ class FakeConnection : public RowByRowConnection {
   std::function<StoredRows(const Cells&)> stored_rows = [](const Cells&) { return StoredRows(1); };
   OnFailure on_failure = OnFailure::kStatementOnly;
   std::optional<SavepointSql> savepoint;
-  std::optional<std::string> prepare_error, begin_error, commit_error, close_error;
+  std::optional<std::string> prepare_error, begin_error, commit_error;
   bool savepoints_supported = true;
   bool numbered_markers = false;  // parameters written $1, $2... as libpq takes them, else ?
 
@@ -103,10 +103,9 @@ class FakeConnection : public RowByRowConnection {
     events.push_back("rollback");
     reset_transaction();
   }
-  void close() override {
+  void close() noexcept override {
     events.push_back("close");
     reset_transaction();
-    if (close_error) throw DatabaseError(*close_error);
   }
   TableStructure read_structure() override { return {}; }
   bool stores_nul_in_text() const override { return true; }
@@ -383,23 +382,21 @@ TEST_F(ImportLoop, NullFileDataInsertsNothingAndCloses) {
   EXPECT_EQ(connection.events.back(), "close");
 }
 
-// Whatever fails outside the rows shows one error box, commits nothing it had not committed, and closes.
+// Whatever fails outside the rows shows one error box, commits nothing, and closes.
 TEST_F(ImportLoop, FailureOutsideTheRowsShowsTheErrorBoxAndCloses) {
   struct Case {
     const char* name;
     std::function<void(FakeConnection&)> arrange;
     std::string text;
-    size_t committed_rows;
   } cases[] = {
-      {"begin", [](FakeConnection& c) { c.begin_error = "cannot begin"; }, "cannot begin", 0},
-      {"commit", [](FakeConnection& c) { c.commit_error = "disk full"; }, "disk full", 0},
+      {"begin", [](FakeConnection& c) { c.begin_error = "cannot begin"; }, "cannot begin"},
+      {"commit", [](FakeConnection& c) { c.commit_error = "disk full"; }, "disk full"},
       {"a server that aborts the transaction, with no row savepoint offered",
        [](FakeConnection& c) {
          c.on_failure = FakeConnection::OnFailure::kAbortTransaction;  // and no savepoint offered
          c.row_error = fail_ids({"1"});
        },
-       "", 0},
-      {"close after commit", [](FakeConnection& c) { c.close_error = "socket closed"; }, "socket closed", 3},
+       ""},
   };
   for (const Case& c : cases) {
     FakeConnection conn;
@@ -410,7 +407,7 @@ TEST_F(ImportLoop, FailureOutsideTheRowsShowsTheErrorBoxAndCloses) {
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes.boxes[0].title, "Erro") << c.name;
     EXPECT_EQ(boxes.boxes[0].text.rfind("Erro ao importar dados: " + c.text, 0), 0u) << boxes.boxes[0].text;
-    EXPECT_EQ(conn.committed.size(), c.committed_rows) << c.name;
+    EXPECT_TRUE(conn.committed.empty()) << c.name;
     EXPECT_EQ(conn.events.back(), "close") << c.name;
   }
 }

@@ -33,7 +33,7 @@ class WatchedConnection : public Connection {
     inner_->commit();
   }
   void rollback() override { inner_->rollback(); }
-  void close() override {
+  void close() noexcept override {
     ++closes;
     inner_->close();
   }
