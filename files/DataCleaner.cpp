@@ -163,14 +163,6 @@ std::string DataCleaner::clean_header(const RawValue& value) {
   return std::string(clean_header_text(text_form(value)));
 }
 
-std::optional<std::string> DataCleaner::clean_value(const RawValue& value, bool empty_as_none) {
-  if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
-  const std::string form = text_form(value);
-  const auto cleaned = clean_value_text(form, empty_as_none);
-  if (!cleaned) return std::nullopt;
-  return std::string(*cleaned);
-}
-
 std::optional<std::string> DataCleaner::clean_numeric_string(const RawValue& value) {
   if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
   if (const double* d = std::get_if<double>(&value)) {

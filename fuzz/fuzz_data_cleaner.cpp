@@ -1,6 +1,7 @@
-// The cleaning operations on any raw value: clean_header, clean_value and clean_numeric_string never fail
-// but for the documented std::domain_error on a double that is not finite; cleaned texts have no white
-// space at their ends and stay UTF-8 when the value was; a finite double's texts read back as that double.
+// The cleaning operations on any raw value: clean_header, clean_numeric_string and clean_value_text (of the
+// value's text form) never fail but for the documented std::domain_error on a double that is not finite;
+// cleaned texts have no white space at their ends and stay UTF-8 when the value was; a cleaned cell is a
+// view into its text; a finite double's texts read back as that double.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -93,12 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(trimmed(header), "a header has no white space at its ends");
   fuzz::check(!utf8 || text::is_valid_utf8(header), "a UTF-8 header stays UTF-8");
 
-  const std::optional<std::string> cleaned = DataCleaner::clean_value(value, empty_as_none);
-  if (std::holds_alternative<std::monostate>(value)) {
-    fuzz::check(!cleaned, "null stays null");
-  } else {
-    fuzz::check(cleaned.has_value() || (empty_as_none && text::trim(form).empty()), "only an empty text is null");
-    if (cleaned) fuzz::check(trimmed(*cleaned) && (!utf8 || text::is_valid_utf8(*cleaned)), "a value is trimmed");
+  const std::optional<std::string_view> cleaned = DataCleaner::clean_value_text(form, empty_as_none);
+  fuzz::check(!cleaned == (empty_as_none && text::trim(form).empty()), "an empty text, and only one, is null");
+  if (cleaned) {
+    fuzz::check(trimmed(*cleaned) && (!utf8 || text::is_valid_utf8(*cleaned)), "a value is trimmed");
+    fuzz::check(cleaned->data() >= form.data() && cleaned->data() + cleaned->size() <= form.data() + form.size(),
+                "a value is a view into its text");
   }
 
   if (const double* d = std::get_if<double>(&value)) {

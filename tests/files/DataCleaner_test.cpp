@@ -20,7 +20,7 @@ struct Case {
   const char* name;
   RawValue value;
   string header;                        // clean_header
-  std::optional<string> value_default;  // clean_value with empty_as_none = true
+  std::optional<string> value_default;  // clean_value_text of the text form, with empty_as_none = true
   std::optional<string> numeric;        // clean_numeric_string
 };
 
@@ -100,7 +100,8 @@ TEST(DataCleaner, TableOfRawValues) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DataCleaner::clean_header(c.value), c.header);
-    EXPECT_EQ(DataCleaner::clean_value(c.value), c.value_default);
+    const string form = DataCleaner::text_form(c.value);
+    EXPECT_EQ(DataCleaner::clean_value_text(form), c.value_default);
     if (fails_as_number(c.value)) {
       EXPECT_THROW(DataCleaner::clean_numeric_string(c.value), std::domain_error);
     } else {
@@ -113,12 +114,6 @@ TEST(DataCleaner, TextFormOfNullIsEmptyAndOfTextIsUntrimmed) {
   EXPECT_EQ(DataCleaner::text_form(RawValue{}), "");
   EXPECT_EQ(DataCleaner::text_form(string(" a ")), " a ");
   EXPECT_EQ(DataCleaner::text_form(1e16), "1e+16");
-}
-
-TEST(DataCleaner, ValueWithFlagFalseKeepsEmptyText) {
-  EXPECT_EQ(DataCleaner::clean_value(string("\t\u00A0"), false), std::optional<string>(""));
-  EXPECT_EQ(DataCleaner::clean_value(string(" x "), false), std::optional<string>("x"));
-  EXPECT_EQ(DataCleaner::clean_value(RawValue{}, false), std::nullopt);
 }
 
 TEST(DataCleaner, HeaderKeepsByteOrderMarksInsideAndAtTheEnd) {

@@ -12,4 +12,5 @@ TEST(DataCleanerText, ValueIsTrimmedAndEmptyBecomesNull) {
   EXPECT_EQ(DataCleaner::clean_value_text(" 12,50 "), std::optional<std::string_view>("12,50"));
   EXPECT_EQ(DataCleaner::clean_value_text("\t\u00A0"), std::nullopt);
   EXPECT_EQ(DataCleaner::clean_value_text("\t\u00A0", false), std::optional<std::string_view>(""));
+  EXPECT_EQ(DataCleaner::clean_value_text(" x ", false), std::optional<std::string_view>("x"));
 }
