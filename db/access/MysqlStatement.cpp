@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "common/text.h"
 #include "db/access/MysqlConnection.h"
 #include "db/access/client_checks.h"
 #include "db/access/mysql_wait.h"
@@ -63,7 +62,7 @@ MysqlStatement::MysqlStatement(MYSQL* conn, Progress& progress, const std::strin
     throw;
   }
   if (failed != 0) {
-    const std::string message(text::trim(mysql_stmt_error(stmt_)));
+    const std::string message = mysql_message(mysql_stmt_error(stmt_));
     mysql_stmt_close(stmt_);
     throw DatabaseError(message);
   }
@@ -118,7 +117,7 @@ MysqlAnswer MysqlStatement::read_answer() {
   if (conn_->methods->db_read_execute_response(stmt_) != 0) {
     answer.failed = true;
     answer.error_code = mysql_stmt_errno(stmt_);
-    answer.message = std::string(text::trim(mysql_stmt_error(stmt_)));
+    answer.message = mysql_message(mysql_stmt_error(stmt_));
   } else {
     answer.affected_rows = mysql_stmt_affected_rows(stmt_);
   }
