@@ -229,4 +229,20 @@ std::string cut_for_box(std::string_view s) {
 
 std::string quoted_for_box(std::string_view s) { return '"' + cut_for_box(s) + '"'; }
 
+std::string printable(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t start = i;
+    const char32_t c = next_code_point(s, i);
+    if (c == '\t')
+      out.push_back(' ');
+    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c == 0xFFFD && i - start == 1))
+      append_utf8(out, 0xFFFD);
+    else
+      out.append(s.substr(start, i - start));
+  }
+  return out;
+}
+
 }  // namespace text

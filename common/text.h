@@ -51,4 +51,9 @@ std::string cut_for_box(std::string_view s);
 // The text between double quotes, cut as cut_for_box does: for a value quoted in a failure's text.
 std::string quoted_for_box(std::string_view s);
 
+// s with each tab made a space and each other control character (U+0000..U+001F, U+007F..U+009F) and each
+// malformed byte made U+FFFD, so that a text from outside (a server's message) puts no raw byte in a box.
+// Keeps the count of characters as next_code_point counts them.
+std::string printable(std::string_view s);
+
 }  // namespace text

@@ -1,6 +1,6 @@
 #pragma once
 // The one form in which a client's text (a driver's, a server's or the platform's message) goes into a box
-// or an error line: the password masked, on one line, cut short. Stateless.
+// or an error line: the password masked, on one line, cut short, printable. Stateless.
 // Lower-case name: free functions, no class to name the file after.
 #include <string>
 #include <string_view>
@@ -12,6 +12,8 @@
 // whole value it cannot convert, and a box of 10 MB took 98 s to appear here.
 inline constexpr size_t kMaxMessageChars = text::kMaxShownChars;
 
-// Every form of the password that `mask` knows becomes "****", each run of line breaks one space, and a
-// text longer than kMaxMessageChars characters keeps its first kMaxMessageChars followed by "…".
+// Every form of the password that `mask` knows becomes "****", each run of line breaks one space, a text
+// longer than kMaxMessageChars characters keeps its first kMaxMessageChars followed by "…", and every control
+// character and malformed byte left is replaced (text::printable): a hostile server's start-up error once
+// put raw bytes in a box.
 std::string shown_client_text(const SecretMask& mask, std::string_view message);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "common/text.h"
 #include "db/access/MysqlConnection.h"
 #include "db/access/client_checks.h"
 #include "db/access/mysql_wait.h"
@@ -110,7 +109,7 @@ MysqlAnswer MysqlStatement::read_answer() {
   if (conn_->methods->db_read_execute_response(stmt_.get()) != 0) {
     answer.failed = true;
     answer.error_code = mysql_stmt_errno(stmt_.get());
-    answer.message = std::string(text::trim(mysql_stmt_error(stmt_.get())));
+    answer.message = mysql_message(mysql_stmt_error(stmt_.get()));
   } else {
     answer.affected_rows = mysql_stmt_affected_rows(stmt_.get());
   }

@@ -96,4 +96,23 @@ TEST(Text, TextsForABoxAreCutAfterAThousandCharacters) {
   EXPECT_EQ(text::quoted_for_box("x"), "\"x\"");
 }
 
+TEST(Text, PrintableReplacesControlsAndMalformedBytesOneForOne) {
+  const struct {
+    const char* name;
+    std::string input, shown;
+  } cases[] = {
+      {"plain and accented kept", "Conceição €😀", "Conceição €😀"},
+      {"C0 controls, DEL and NUL", std::string("a\001b\033[2Jc\177") + '\0' + "d", "a\uFFFDb\uFFFD[2Jc\uFFFD\uFFFDd"},
+      {"a tab becomes a space", "a\tb", "a b"},
+      {"C1 controls (U+0085, U+009B)", "a\u0085b\u009Bc", "a\uFFFDb\uFFFDc"},
+      {"each malformed byte", "a\xC3\xFF\xED\xA0\x80z", "a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDz"},
+      {"a well-formed U+FFFD stays one", "a\uFFFDb", "a\uFFFDb"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = text::printable(c.input);
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_TRUE(text::is_valid_utf8(shown)) << c.name;
+  }
+}
+
 }  // namespace

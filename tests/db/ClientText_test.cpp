@@ -1,5 +1,5 @@
-// A client's text in a box: the password masked, line breaks folded, cut after kMaxMessageChars characters;
-// on its own and in the structure reader's and the importer's connection boxes.
+// A client's text in a box: the password masked, line breaks folded, cut after kMaxMessageChars characters,
+// printable; on its own and in the structure reader's and the importer's connection boxes.
 #include "db/client_text.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +41,15 @@ const std::string kLong(kMaxMessageChars + 5, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShownClientText,
-    testing::Values(TextCase{"masked", kText, "falhou: segredo", "falhou: ****"},
-                    TextCase{"folded", kText, "ERRO:  um\nDETALHE: dois\r\n", "ERRO:  um DETALHE: dois"},
-                    TextCase{"cut by characters, not bytes", kText, std::string(kMaxMessageChars - 1, 'x') + "çãé",
-                             std::string(kMaxMessageChars - 1, 'x') + "ç…"},
-                    TextCase{"exactly as long as allowed", kText, std::string(kMaxMessageChars, 'x'),
-                             std::string(kMaxMessageChars, 'x')},
-                    TextCase{"all three", kText, "a\nsegredo\n" + kLong,
-                             "a **** " + kLong.substr(0, kMaxMessageChars - 7) + "…"}),
+    testing::Values(
+        TextCase{"masked", kText, "falhou: segredo", "falhou: ****"},
+        TextCase{"folded", kText, "ERRO:  um\nDETALHE: dois\r\n", "ERRO:  um DETALHE: dois"},
+        TextCase{"cut by characters, not bytes", kText, std::string(kMaxMessageChars - 1, 'x') + "çãé",
+                 std::string(kMaxMessageChars - 1, 'x') + "ç…"},
+        TextCase{"exactly as long as allowed", kText, std::string(kMaxMessageChars, 'x'),
+                 std::string(kMaxMessageChars, 'x')},
+        TextCase{"controls and malformed bytes replaced", kText, "a\033[2Jb\007\377c\td", "a\uFFFD[2Jb\uFFFD\uFFFDc d"},
+        TextCase{"all three", kText, "a\nsegredo\n" + kLong, "a **** " + kLong.substr(0, kMaxMessageChars - 7) + "…"}),
     [](const testing::TestParamInfo<TextCase>& info) {
       std::string name = info.param.name;
       for (char& c : name)
