@@ -92,10 +92,12 @@ void ThrowawayServer::init_postgres() {
 void ThrowawayServer::init_mariadb() {
   const fs::path my = dir_ / "mariadb";
   fs::create_directories(my / "data");
+  // Temporary tables in a folder of the server's own: two installs at once in /tmp can clash on a name.
+  fs::create_directories(my / "tmp");
   if (geteuid() == 0) run("chown -R mysql:mysql " + quoted(my));
   run("mariadb-install-db --no-defaults " + std::string(geteuid() == 0 ? "--user=mysql " : "") +
-          "--datadir=" + quoted(my / "data") + " --auth-root-authentication-method=normal --skip-test-db >" +
-          quoted(my / "install.log") + " 2>&1",
+          "--datadir=" + quoted(my / "data") + " --tmpdir=" + quoted(my / "tmp") +
+          " --auth-root-authentication-method=normal --skip-test-db >" + quoted(my / "install.log") + " 2>&1",
       my / "install.log");
   start_on_a_free_port();
   run("mariadb --no-defaults -uroot --socket=" + quoted(my / "mysqld.sock") +
@@ -148,9 +150,10 @@ void ThrowawayServer::start_postgres() {
 void ThrowawayServer::start_mariadb() {
   const fs::path my = dir_ / "mariadb";
   fs::remove(my / "mysqld.sock");
-  run("mariadbd --no-defaults " + std::string(geteuid() == 0 ? "--user=mysql " : "") + "--datadir=" +
-      quoted(my / "data") + " --port=" + port_ + " --bind-address=127.0.0.1 --socket=" + quoted(my / "mysqld.sock") +
-      " --pid-file=" + quoted(my / "mysqld.pid") + " --skip-name-resolve --character-set-server=utf8mb4 " +
+  run("mariadbd --no-defaults " + std::string(geteuid() == 0 ? "--user=mysql " : "") +
+      "--datadir=" + quoted(my / "data") + " --tmpdir=" + quoted(my / "tmp") + " --port=" + port_ +
+      " --bind-address=127.0.0.1 --socket=" + quoted(my / "mysqld.sock") + " --pid-file=" + quoted(my / "mysqld.pid") +
+      " --skip-name-resolve --character-set-server=utf8mb4 " +
       "--collation-server=utf8mb4_general_ci --innodb-flush-log-at-trx-commit=0 --log-error=" +
       quoted(my / "server.log") + " >/dev/null 2>&1 &");
   const std::string probe =
