@@ -99,10 +99,14 @@ std::unique_ptr<PreparedStatement> PostgresConnection::prepare(const std::string
   return std::make_unique<PostgresPreparedStatement>(handle(), progress_, std::move(name), sql, parameter_count);
 }
 
-void PostgresConnection::begin() { execute("BEGIN"); }
+void PostgresConnection::begin() {
+  imported_transaction_id_.reset();
+  execute("BEGIN");
+}
 
 void PostgresConnection::commit() {
   const std::optional<std::string> transaction = transaction_id();
+  imported_transaction_id_.reset();
   std::string lost;
   try {
     PGconn* conn = handle();
@@ -124,6 +128,7 @@ void PostgresConnection::commit() {
 
 std::optional<std::string> PostgresConnection::transaction_id() {
   if (PQtransactionStatus(handle()) == PQTRANS_INERROR) return std::nullopt;
+  if (imported_transaction_id_) return imported_transaction_id_;
   const std::vector<TextRow> rows = query("SELECT txid_current()");
   if (rows.size() != 1 || rows[0].size() != 1 || !rows[0][0]) throw DatabaseError("txid_current() sem resposta");
   return rows[0][0];
@@ -180,5 +185,7 @@ ORDER BY c.relname COLLATE "C", a.attnum)";
 
 void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                                      RowOutcomes& outcomes) {
-  insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PipelineDepth{}, progress_);
+  std::optional<std::string> transaction =
+      insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PipelineDepth{}, progress_);
+  if (transaction) imported_transaction_id_ = std::move(transaction);
 }

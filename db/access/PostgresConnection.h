@@ -4,6 +4,7 @@
 // finished at close() or destruction); copy deleted.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/Progress.h"
@@ -64,4 +65,6 @@ class PostgresConnection : public NonBlockingConnection {
   DatabaseUrl url_;  // for the connection that asks after a lost COMMIT
   PqConn conn_;      // null once closed
   size_t statements_prepared_ = 0;
+  // The open transaction's id as the import read it beside its prepare, which spares commit() a round trip.
+  std::optional<std::string> imported_transaction_id_;
 };

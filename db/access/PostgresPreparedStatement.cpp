@@ -10,13 +10,16 @@ PostgresPreparedStatement::Prepared::Prepared(PGconn* conn, Progress& progress, 
                     "PQsendPrepare", progress_);
 }
 
+PostgresPreparedStatement::Prepared::Prepared(PGconn* conn, Progress& progress, std::string name)
+    : conn_(conn), progress_(progress), name_(std::move(name)) {}
+
 PostgresPreparedStatement::Prepared::~Prepared() { deallocate(); }
 
 void PostgresPreparedStatement::Prepared::deallocate() noexcept {
   const PGTransactionStatusType transaction = PQtransactionStatus(conn_);
   const bool takes_commands = PQstatus(conn_) == CONNECTION_OK && PQpipelineStatus(conn_) == PQ_PIPELINE_OFF &&
                               (transaction == PQTRANS_IDLE || transaction == PQTRANS_INTRANS);
-  if (progress_.cancelled() || !takes_commands) return;
+  if (deallocated_ || progress_.cancelled() || !takes_commands) return;
   try {
     pq_command_result(conn_, PQsendQuery(conn_, ("DEALLOCATE \"" + name_ + "\"").c_str()), "DEALLOCATE", progress_);
   } catch (...) {
@@ -33,6 +36,10 @@ PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, Progress& pro
                                                  "PQsendDescribePrepared", progress);
   check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
 }
+
+PostgresPreparedStatement::PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name,
+                                                     size_t parameter_count)
+    : prepared_(conn, progress, std::move(name)), parameter_count_(parameter_count) {}
 
 StoredRows PostgresPreparedStatement::execute(std::span<const Value> values) {
   check_value_count(parameter_count_, values.size());

@@ -15,10 +15,14 @@ class PostgresPreparedStatement : public PreparedStatement {
   // Throws DatabaseError with the server's message, or when the statement has not `parameter_count`.
   PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name, const std::string& sql,
                             size_t parameter_count);
+  // Takes over the statement the caller prepared under `name` with `parameter_count` parameters.
+  PostgresPreparedStatement(PGconn* conn, Progress& progress, std::string name, size_t parameter_count);
 
   StoredRows execute(std::span<const Value> values) override;
 
   const std::string& name() const { return prepared_.name(); }
+  // The caller deallocated the statement; the destructor leaves it.
+  void deallocated() { prepared_.deallocated(); }
 
  private:
   // The statement the server holds under its name: prepared at construction, deallocated at destruction,
@@ -26,6 +30,8 @@ class PostgresPreparedStatement : public PreparedStatement {
   class Prepared {
    public:
     Prepared(PGconn* conn, Progress& progress, std::string name, const std::string& sql, size_t parameter_count);
+    // The statement the caller prepared under `name`.
+    Prepared(PGconn* conn, Progress& progress, std::string name);
     ~Prepared();
     Prepared(const Prepared&) = delete;
     Prepared& operator=(const Prepared&) = delete;
@@ -33,6 +39,7 @@ class PostgresPreparedStatement : public PreparedStatement {
     PGconn* conn() const { return conn_; }
     Progress& progress() const { return progress_; }
     const std::string& name() const { return name_; }
+    void deallocated() { deallocated_ = true; }
 
    private:
     // Frees the statement with the session when the server still takes it: inside a failed transaction it
@@ -42,6 +49,7 @@ class PostgresPreparedStatement : public PreparedStatement {
     PGconn* conn_;
     Progress& progress_;
     std::string name_;
+    bool deallocated_ = false;  // by the caller
   };
 
   Prepared prepared_;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "db/access/client_checks.h"
@@ -22,30 +23,117 @@ namespace {
 constexpr const char* kStatementName = "mmb_insert";
 constexpr const char* kPassSavepoint = "mmb_pass";
 
-// Runs one statement outside the pipeline; throws DatabaseError unless it succeeded.
-void run_command(PGconn* conn, Progress& progress, const std::string& sql) {
-  pq_command_result(conn, PQsendQuery(conn, sql.c_str()), sql, progress);
+// Queues one statement without parameters in the pipeline.
+void send_command(PGconn* conn, const std::string& sql) {
+  if (PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+    throw_pq_error(conn, nullptr, sql);
 }
 
-// Prepares the import's INSERT inside a savepoint, so that a statement the server refuses leaves the
-// transaction usable; null then, with the server's message in `error`. The statement is deallocated when
-// it goes, so that the connection can import again.
-// Both happen inside the import's transaction: a pooler that hands out server sessions per transaction
-// (PgBouncer with pool_mode=transaction) may run the next transaction on another session, where a
-// statement prepared before BEGIN is missing and one left behind clashes with the next client's.
-std::unique_ptr<PostgresPreparedStatement> prepare_insert(PGconn* conn, Progress& progress, const std::string& sql,
-                                                          size_t parameter_count, std::string& error) {
-  const SavepointSql savepoint = SavepointSql::standard(kPassSavepoint);
-  run_command(conn, progress, savepoint.set);
-  std::unique_ptr<PostgresPreparedStatement> statement;
-  try {
-    statement = std::make_unique<PostgresPreparedStatement>(conn, progress, kStatementName, sql, parameter_count);
-  } catch (const DatabaseError& e) {
-    error = e.what();
-    run_command(conn, progress, savepoint.rollback_to);
+// Ends what is queued with a sync and sends it all.
+void send_sync(PGconn* conn, Progress& progress) {
+  if (PQpipelineSync(conn) != 1) throw_pq_error(conn, nullptr, "PQpipelineSync");
+  pq_flush(conn, progress);
+}
+
+// The next query's result, consuming the null that ends it.
+PqResult next_result(PGconn* conn, Progress& progress) {
+  PqResult r = pq_next_result(conn, progress);
+  if (!r) throw_pq_error(conn, nullptr, "PQgetResult");
+  if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) {
+    while (pq_next_result(conn, progress)) {
+    }
   }
-  run_command(conn, progress, savepoint.release);
-  return statement;
+  return r;
+}
+
+void skip_results(PGconn* conn, Progress& progress, size_t count) {
+  for (size_t k = 0; k < count; ++k) next_result(conn, progress);
+}
+
+void read_sync(PGconn* conn, Progress& progress) {
+  PqResult r = pq_next_result(conn, progress);
+  if (!r) throw_pq_error(conn, nullptr, "PQpipelineSync");
+  if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC)
+    throw DatabaseError(pq_error_text(conn, r.get(), PQresStatus(PQresultStatus(r.get()))));
+}
+
+// The failure of one query; a status without a message is named by the status.
+std::string describe_failure(PGconn* conn, const PGresult* r) {
+  return pq_error_text(conn, r, PQresStatus(PQresultStatus(r)));
+}
+
+void expect_ok(PGconn* conn, const PqResult& r) {
+  const ExecStatusType status = PQresultStatus(r.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw DatabaseError(describe_failure(conn, r.get()));
+}
+
+// The one value of a one-row, one-column result.
+std::string single_value(PGconn* conn, const PqResult& r) {
+  expect_ok(conn, r);
+  if (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+    throw DatabaseError("txid_current() sem resposta");
+  return PQgetvalue(r.get(), 0, 0);
+}
+
+// What the import's first exchange found.
+struct Opening {
+  std::unique_ptr<PostgresPreparedStatement> statement;  // deallocates it; null when the server refused it
+  std::optional<std::string> refusal;                    // why no row can run: every row fails with it
+  std::string transaction_id;                            // txid_current()
+};
+
+// The import's first exchange, in one round trip: the INSERT prepared inside a savepoint and described, and
+// the transaction's id, behind one sync. A statement the server refuses leaves the transaction usable: a
+// second exchange rolls back to the savepoint. The statement is deallocated when it goes, so that the
+// connection can import again.
+// Both happen inside the import's transaction: a pooler that hands out server sessions per transaction
+// (PgBouncer with pool_mode=transaction) may run the next transaction on another session, where a statement
+// prepared before BEGIN is missing and one left behind clashes with the next client's.
+// Throws DatabaseError when the savepoint is refused (no transaction open) or the exchange fails.
+Opening open_import(PGconn* conn, Progress& progress, const std::string& sql, size_t parameter_count) {
+  const SavepointSql savepoint = SavepointSql::standard(kPassSavepoint);
+  constexpr const char* kTransactionId = "SELECT txid_current()";
+  send_command(conn, savepoint.set);
+  if (PQsendPrepare(conn, kStatementName, sql.c_str(), static_cast<int>(parameter_count), nullptr) != 1)
+    throw_pq_error(conn, nullptr, "PQsendPrepare");
+  // The server accepts more declared parameters than the text uses; the description tells the real count.
+  if (PQsendDescribePrepared(conn, kStatementName) != 1) throw_pq_error(conn, nullptr, "PQsendDescribePrepared");
+  send_command(conn, savepoint.release);
+  send_command(conn, kTransactionId);
+  send_sync(conn, progress);
+
+  const PqResult set = next_result(conn, progress);
+  if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
+    skip_results(conn, progress, 4);
+    read_sync(conn, progress);
+    throw DatabaseError(describe_failure(conn, set.get()));
+  }
+  Opening opening;
+  const PqResult prepared = next_result(conn, progress);
+  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+    opening.refusal = describe_failure(conn, prepared.get());
+    skip_results(conn, progress, 3);
+    read_sync(conn, progress);
+    send_command(conn, savepoint.rollback_to);
+    send_command(conn, savepoint.release);
+    send_command(conn, kTransactionId);
+    send_sync(conn, progress);
+    expect_ok(conn, next_result(conn, progress));
+    expect_ok(conn, next_result(conn, progress));
+  } else {
+    opening.statement = std::make_unique<PostgresPreparedStatement>(conn, progress, kStatementName, parameter_count);
+    const PqResult description = next_result(conn, progress);
+    expect_ok(conn, description);
+    try {
+      check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
+    } catch (const DatabaseError& e) {
+      opening.refusal = e.what();
+    }
+    expect_ok(conn, next_result(conn, progress));
+  }
+  opening.transaction_id = single_value(conn, next_result(conn, progress));
+  read_sync(conn, progress);
+  return opening;
 }
 
 // Pipeline mode for the life of the object.
@@ -76,10 +164,12 @@ class PipelineMode {
 // it held back, and rows run in file order. The failed row is settled; the rows that ran before it in its
 // pass, the rest of its pass and every pass behind it are sent again, behind a ROLLBACK TO SAVEPOINT that
 // undoes the failed pass.
-// What a failure costs is what was in flight behind it and half a pass of rows run again, so the depth
-// follows the run of rows that went in since the last failure (PipelineDepth): a few rows after a failure,
-// up to rows_in_flight after a long clean run, which covers the round trip of a link far slower than
-// loopback.
+// What a failure costs is what was in flight behind it and half a pass of rows run again, so after a
+// failure the depth follows the run of rows that went in since (PipelineDepth): a few rows after it, up to
+// rows_in_flight after a long clean run, which covers the round trip of a link far slower than loopback.
+// Before the first failure the import runs at full depth from its first pass: a ramp from a few rows would
+// pay a round trip per doubling, and the first failure, whenever it comes, wastes the sending of at most
+// rows_in_flight rows once.
 // The connection is non-blocking: a pass is sent in full by pq_flush, which reads what the server answers
 // meanwhile, and every result is read by pq_next_result, so a slow server never blocks the thread.
 class PipelinedInsert {
@@ -95,12 +185,14 @@ class PipelinedInsert {
         depth_(sane(depth)),
         state_(rows.size(), State::kPending) {}
 
+  // Returns once every row is settled and the statement deallocated.
   void run() {
     while (has_unsent_rows() || rollback_due_ || !in_flight_.empty()) {
       while (may_send()) send_pass();
       read_pass();
       report_settled();
     }
+    if (!statement_closed_) throw DatabaseError("o PostgreSQL não liberou o comando preparado da importação");
   }
 
  private:
@@ -109,6 +201,7 @@ class PipelinedInsert {
   struct Pass {
     bool rolls_back = false;   // starts with ROLLBACK TO SAVEPOINT instead of SAVEPOINT
     bool dead = false;         // sent behind a failed row: the server skips it whole
+    bool closes = false;       // the last pass: DEALLOCATE follows its rows
     std::vector<size_t> rows;  // the rows sent, in order (a row whose values failed is not sent)
     size_t bytes = 0;          // their values' bytes
   };
@@ -121,8 +214,13 @@ class PipelinedInsert {
     return depth;
   }
 
-  // Rows allowed in flight: as many as went in since the last failure, within the depth's bounds.
-  size_t rows_allowed() const { return std::clamp(clean_run_, depth_.min_rows_in_flight, depth_.rows_in_flight); }
+  // Rows allowed in flight: the most until the first failure, so that a clean import never waits for the
+  // depth to grow across the link; after it as many as went in since the last failure, within the depth's
+  // bounds.
+  size_t rows_allowed() const {
+    if (!failed_once_) return depth_.rows_in_flight;
+    return std::clamp(clean_run_, depth_.min_rows_in_flight, depth_.rows_in_flight);
+  }
   // A quarter of the clean run per pass, so that a failure replays few rows, and the server has the next
   // passes while the client reads one.
   size_t pass_rows() const { return std::clamp(clean_run_ / 4, depth_.min_pass_rows, depth_.pass_rows); }
@@ -145,21 +243,19 @@ class PipelinedInsert {
   void send_pass() {
     Pass pass;
     pass.rolls_back = std::exchange(rollback_due_, false);
-    send_command(pass.rolls_back ? savepoint_.rollback_to : savepoint_.set);
+    send_command(conn_, pass.rolls_back ? savepoint_.rollback_to : savepoint_.set);
     const size_t limit = pass_rows();
     while (pass.rows.size() < limit && has_unsent_rows() && in_flight_bytes_ + pass.bytes < depth_.bytes_in_flight)
       send_row(take_unsent_row(), pass);
-    send_command(savepoint_.release);
-    if (PQpipelineSync(conn_) != 1) throw_pq_error(conn_, nullptr, "PQpipelineSync");
-    pq_flush(conn_, progress_);
+    // The statement goes with the last rows, in the same round trip. The server skips it with them if
+    // one fails, and the pass that sends them again, the last one then, carries it again.
+    pass.closes = !has_unsent_rows();
+    if (pass.closes) send_command(conn_, deallocate_);
+    send_command(conn_, savepoint_.release);
+    send_sync(conn_, progress_);
     in_flight_rows_ += pass.rows.size();
     in_flight_bytes_ += pass.bytes;
     in_flight_.push_back(std::move(pass));
-  }
-
-  void send_command(const std::string& sql) {
-    if (PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
-      throw_pq_error(conn_, nullptr, sql);
   }
 
   // A row whose values cannot be built fails alone and is not sent.
@@ -197,15 +293,16 @@ class PipelinedInsert {
   }
 
   void read_live_pass(const Pass& pass) {
-    expect_command_ok(next_result());
+    expect_ok(conn_, next_result(conn_, progress_));
     std::vector<size_t> ran;  // rows of the pass that succeeded so far
     for (size_t k = 0; k < pass.rows.size(); ++k) {
       const size_t row = pass.rows[k];
-      PqResult r = next_result();
+      PqResult r = next_result(conn_, progress_);
       if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        settle_failed(row, describe_failure(r.get()));
-        skip_results(pass.rows.size() - k);  // the rest of the pass and its RELEASE
-        read_sync();
+        settle_failed(row, describe_failure(conn_, r.get()));
+        // The rest of the pass, its DEALLOCATE and its RELEASE.
+        skip_results(conn_, progress_, pass.rows.size() - k + (pass.closes ? 1 : 0));
+        read_sync(conn_, progress_);
         send_again_after_failure(std::move(ran), pass, k + 1);
         return;
       }
@@ -216,8 +313,12 @@ class PipelinedInsert {
       else
         ran.push_back(row);
     }
-    expect_command_ok(next_result());
-    read_sync();
+    if (pass.closes) {
+      expect_ok(conn_, next_result(conn_, progress_));
+      statement_closed_ = true;
+    }
+    expect_ok(conn_, next_result(conn_, progress_));
+    read_sync(conn_, progress_);
     for (size_t row : ran) state_[row] = State::kInserted;
     clean_run_ += ran.size();
   }
@@ -238,49 +339,22 @@ class PipelinedInsert {
     resend_ = std::move(again);
     rollback_due_ = true;
     clean_run_ = 0;
+    failed_once_ = true;
   }
 
   // A pass sent behind a failed row: its SAVEPOINT fails because the transaction is aborted, and the server
   // skips the rest up to its sync. Any other answer means the transaction is not what the import thinks.
   void read_dead_pass(const Pass& pass) {
-    PqResult first = next_result();
+    PqResult first = next_result(conn_, progress_);
     const char* state = PQresultErrorField(first.get(), PG_DIAG_SQLSTATE);
     if (PQresultStatus(first.get()) != PGRES_FATAL_ERROR || !state || std::string_view(state) != kInFailedTransaction)
       throw DatabaseError(
           PQresultStatus(first.get()) == PGRES_COMMAND_OK
               ? "o PostgreSQL executou comandos depois de uma linha com erro, fora da ordem da importação"
-              : describe_failure(first.get()));
-    skip_results(pass.rows.size() + 1);
-    read_sync();
+              : describe_failure(conn_, first.get()));
+    skip_results(conn_, progress_, pass.rows.size() + (pass.closes ? 2 : 1));
+    read_sync(conn_, progress_);
   }
-
-  void expect_command_ok(const PqResult& r) {
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw DatabaseError(describe_failure(r.get()));
-  }
-
-  void skip_results(size_t count) {
-    for (size_t k = 0; k < count; ++k) next_result();
-  }
-
-  // The next query's result, consuming the null that ends it.
-  PqResult next_result() {
-    PqResult r = pq_next_result(conn_, progress_);
-    if (!r) throw_pq_error(conn_, nullptr, "PQgetResult");
-    if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) {
-      while (pq_next_result(conn_, progress_)) {
-      }
-    }
-    return r;
-  }
-
-  void read_sync() {
-    PqResult r = pq_next_result(conn_, progress_);
-    if (!r) throw_pq_error(conn_, nullptr, "PQpipelineSync");
-    if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) throw DatabaseError(describe_failure(r.get()));
-  }
-
-  // The failure of one query of the pass; a status without a message is named by the status.
-  std::string describe_failure(const PGresult* r) { return pq_error_text(conn_, r, PQresStatus(PQresultStatus(r))); }
 
   void settle_failed(size_t row, std::string message) {
     state_[row] = State::kFailed;
@@ -311,6 +385,7 @@ class PipelinedInsert {
   RowOutcomes& outcomes_;
   const PipelineDepth depth_;
   const SavepointSql savepoint_ = SavepointSql::standard(kPassSavepoint);
+  const std::string deallocate_ = "DEALLOCATE \"" + statement_ + "\"";
 
   std::vector<State> state_;
   std::map<size_t, std::string> failures_;
@@ -319,6 +394,8 @@ class PipelinedInsert {
   std::deque<size_t> resend_;  // rows to send again, in order, before next_row_
   bool rollback_due_ = false;  // the last pass read failed, and no pass sent since undoes it
   size_t clean_run_ = 0;       // rows that went in since the last failure
+  bool failed_once_ = false;   // a pass has failed
+  bool statement_closed_ = false;
 
   std::deque<Pass> in_flight_;  // sent, their answers not read yet, oldest first
   size_t in_flight_rows_ = 0;
@@ -329,17 +406,21 @@ class PipelinedInsert {
 
 }  // namespace
 
-void insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count, const RowValues& rows,
-                           RowOutcomes& outcomes, const PipelineDepth& depth, Progress& progress) {
-  if (rows.size() == 0) return;
-  std::string error;
-  const std::unique_ptr<PostgresPreparedStatement> statement =
-      prepare_insert(conn, progress, sql, parameter_count, error);
-  if (!statement) {
-    for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, error);
-    return;
-  }
+std::optional<std::string> insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count,
+                                                 const RowValues& rows, RowOutcomes& outcomes,
+                                                 const PipelineDepth& depth, Progress& progress) {
+  if (rows.size() == 0) return std::nullopt;
+  // Goes after the pipeline mode: a statement is deallocated only outside it.
+  std::unique_ptr<PostgresPreparedStatement> statement;
   PipelineMode pipeline(conn);
-  PipelinedInsert(conn, progress, statement->name(), parameter_count, rows, outcomes, depth).run();
+  Opening opening = open_import(conn, progress, sql, parameter_count);
+  statement = std::move(opening.statement);
+  if (opening.refusal) {
+    for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, *opening.refusal);
+  } else {
+    PipelinedInsert(conn, progress, statement->name(), parameter_count, rows, outcomes, depth).run();
+    statement->deallocated();
+  }
   pipeline.exit();
+  return opening.transaction_id;
 }

@@ -221,6 +221,7 @@ TEST(ImportPipeline, KeepsEveryGoodRowWithPassesInFlightBehindAFailure) {
        [](size_t i) { return (i >= 5 && i <= 21) || (i >= 30 && i <= 33) || i == 59; }},
       {"every row", 30, kFourPassesOfFour, [](size_t) { return true; }},
       {"every other row", 30, kFourPassesOfFour, [](size_t i) { return i % 2 == 0; }},
+      {"first row, the whole depth in flight behind it, and the last", 3000, PipelineDepth{}, among({0, 2999})},
       {"one in a hundred, growing depth", 5000, PipelineDepth{}, [](size_t i) { return i % 100 == 99; }},
       {"clean run, then a run of bad rows deep in flight", 6000, PipelineDepth{},
        [](size_t i) { return i >= 4000 && i < 4300; }},
@@ -276,6 +277,44 @@ TEST(ImportPipeline, AFailedRowRunsOnceAndReplaysFewRows) {
     EXPECT_GE(runs, c.rows);
     EXPECT_LE(runs, c.most_runs);
   }
+}
+
+// The statement goes with the last pass, which a failure in it or before it makes the server skip: whatever
+// fails, the import leaves no statement behind and returns the id of the transaction it ran in.
+TEST(ImportPipeline, LeavesNoStatementAndReturnsTheTransactionsId) {
+  struct Case {
+    const char* name;
+    size_t rows;
+    PipelineDepth depth;
+    std::function<bool(size_t)> bad;
+  } cases[] = {
+      {"no failure", 300, PipelineDepth{}, [](size_t) { return false; }},
+      {"last row", 300, PipelineDepth{}, [](size_t i) { return i == 299; }},
+      {"a row of a pass before the last, sent behind it", 40, kFourPassesOfFour, [](size_t i) { return i == 33; }},
+      {"every row", 40, kFourPassesOfFour, [](size_t) { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PgSession s;
+    create_typed_table(s);
+    s.exec("BEGIN");
+    Outcomes outcomes;
+    const std::optional<std::string> id =
+        insert_rows_pipelined(s.conn(), kInsert, 5, CellRows(typed_rows(c.rows, c.bad)), outcomes, c.depth);
+    EXPECT_EQ(s.rows("SELECT count(*) FROM pg_prepared_statements"), (std::vector<Cells>{{"0"}}));
+    EXPECT_EQ(id, s.rows("SELECT txid_current()")[0][0]);
+    s.exec("COMMIT");
+    EXPECT_EQ(ids_in_table(s), outcomes.inserted());
+    EXPECT_EQ(outcomes.failed().size(), c.rows - outcomes.inserted().size());
+  }
+  PgSession s;
+  s.exec("BEGIN");
+  Outcomes refused;
+  const std::optional<std::string> id = insert_rows_pipelined(s.conn(), "INSERT INTO absent (a) VALUES ($1)", 1,
+                                                              CellRows(std::vector<Cells>{{"1"}}), refused);
+  EXPECT_EQ(refused.failed(), (std::set<size_t>{0}));
+  EXPECT_EQ(id, s.rows("SELECT txid_current()")[0][0]);
+  s.exec("COMMIT");
 }
 
 TEST(ImportPipeline, ReportsTheServersMessageForEachFailedRow) {
