@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "db/access/catalog_rows.h"
+#include "db/access/CatalogBuilder.h"
 #include "db/access/client_checks.h"
 #include "db/access/MysqlStatement.h"
 #include "db/access/mysql_pipeline.h"
@@ -195,5 +195,17 @@ FROM information_schema.TABLES t
 LEFT JOIN information_schema.COLUMNS c ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME
 WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_TYPE = 'BASE TABLE'
 ORDER BY CAST(t.TABLE_NAME AS BINARY), c.ORDINAL_POSITION)";
-  return structure_from_catalog_rows(query(kCatalogQuery));
+  MYSQL* conn = handle();
+  MysqlStatement statement(conn, progress_, kCatalogQuery);
+  statement.execute();
+  CatalogBuilder catalog;
+  try {
+    statement.fetch_each([&](TextRow row) { catalog.add(std::move(row)); });
+  } catch (const DatabaseError&) {
+    // The rest of the answer is never read: a server whose catalog never ends would keep sending it, and
+    // closing the statement would read it all first.
+    mariadb_cancel(conn);
+    throw;
+  }
+  return std::move(catalog).finish();
 }

@@ -47,6 +47,7 @@ class MysqlConnection : public NonBlockingConnection {
   void commit() override;
   void close() noexcept override;
   // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.
+  // A malformed catalog or one past CatalogLimits throws DatabaseError and aborts the connection.
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
   // Pipelined: insert_rows_pipelined in db/access/mysql_pipeline.h.

@@ -117,9 +117,15 @@ MysqlAnswer MysqlStatement::read_answer() {
 }
 
 std::vector<TextRow> MysqlStatement::fetch_all() {
+  std::vector<TextRow> rows;
+  fetch_each([&](TextRow row) { rows.push_back(std::move(row)); });
+  return rows;
+}
+
+void MysqlStatement::fetch_each(const std::function<void(TextRow)>& take) {
   std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> metadata(mysql_stmt_result_metadata(stmt_.get()),
                                                                     mysql_free_result);
-  if (!metadata) return {};
+  if (!metadata) return;
   const unsigned columns = mysql_num_fields(metadata.get());
   std::vector<MYSQL_BIND> binds(columns);
   std::vector<unsigned long> lengths(columns);
@@ -132,7 +138,6 @@ std::vector<TextRow> MysqlStatement::fetch_all() {
     binds[c].error = &errors[c];
   }
   if (mysql_stmt_bind_result(stmt_.get(), binds.data())) throw_mysql_stmt_error(stmt_.get());
-  std::vector<TextRow> rows;
   for (;;) {
     // The result buffers have no room, so every non-empty value is truncated and fetched column by column.
     int rc = 0;
@@ -141,7 +146,6 @@ std::vector<TextRow> MysqlStatement::fetch_all() {
         [&](int ready) { return mysql_stmt_fetch_cont(&rc, stmt_.get(), ready); });
     if (rc == MYSQL_NO_DATA) break;
     if (rc == 1) throw_mysql_stmt_error(stmt_.get());
-    rows.push_back(fetch_columns(stmt_.get(), binds, lengths, nulls));
+    take(fetch_columns(stmt_.get(), binds, lengths, nulls));
   }
-  return rows;
 }

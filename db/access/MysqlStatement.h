@@ -5,6 +5,7 @@
 // wait on the server tells the borrowed Progress.
 // Owns its MYSQL_STMT and closes it on every path; borrows the connection, which outlives it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,6 +47,10 @@ class MysqlStatement {
 
   // Fetches the result set of the last execute, every column as text; none for a statement without one.
   std::vector<TextRow> fetch_all();
+  // Hands each row of that result set to `take` as it is fetched, so that the caller can stop a result that
+  // never ends by throwing. Connector/C reads the rest of a result set left unread when the statement is
+  // closed: after such a throw, abort the connection (mariadb_cancel) first.
+  void fetch_each(const std::function<void(TextRow)>& take);
 
  private:
   struct Closer {

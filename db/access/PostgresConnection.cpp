@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "db/access/catalog_rows.h"
+#include "db/access/CatalogBuilder.h"
 #include "db/access/client_checks.h"
 #include "db/access/libpq_support.h"
 #include "db/access/postgres_pipeline.h"
@@ -180,7 +180,29 @@ JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
 LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
 WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p')
 ORDER BY c.relname COLLATE "C", a.attnum)";
-  return structure_from_catalog_rows(query(kCatalogQuery));
+  try {
+    return read_catalog(kCatalogQuery);
+  } catch (const DatabaseError&) {
+    // The rest of the answer is never read: a server whose catalog never ends would keep sending it.
+    close();
+    throw;
+  }
+}
+
+TableStructure PostgresConnection::read_catalog(const char* sql) {
+  PGconn* conn = handle();
+  if (PQsendQuery(conn, sql) != 1) throw_pq_error(conn, nullptr, "PQsendQuery");
+  // Row by row, so that the builder's limits stop an answer without end before libpq has stored it whole.
+  if (PQsetSingleRowMode(conn) != 1) throw_pq_error(conn, nullptr, "PQsetSingleRowMode");
+  CatalogBuilder catalog;
+  while (const PqResult result = pq_next_result(conn, progress_)) {
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_SINGLE_TUPLE)
+      catalog.add(std::move(rows_of(result.get()).front()));
+    else if (status != PGRES_TUPLES_OK)
+      throw_pq_error(conn, result.get(), "PQsendQuery");
+  }
+  return std::move(catalog).finish();
 }
 
 void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,

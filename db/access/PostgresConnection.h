@@ -45,6 +45,7 @@ class PostgresConnection : public NonBlockingConnection {
   void commit() override;
   void close() noexcept override;
   // Base and partitioned tables of current_schema(), by name, columns by position, types by format_type.
+  // A malformed catalog or one past CatalogLimits throws DatabaseError and closes the connection.
   TableStructure read_structure() override;
   // No: PostgreSQL text cannot hold U+0000.
   bool stores_nul_in_text() const override { return false; }
@@ -61,6 +62,8 @@ class PostgresConnection : public NonBlockingConnection {
   void settle_lost_commit(const std::optional<std::string>& transaction, const std::string& lost);
   // txid_status of `transaction` on a new connection: "committed", "aborted", "in progress" or empty.
   std::string transaction_status(const std::string& transaction);
+  // The rows of catalog query `sql`, read one at a time into a CatalogBuilder.
+  TableStructure read_catalog(const char* sql);
 
   DatabaseUrl url_;  // for the connection that asks after a lost COMMIT
   PqConn conn_;      // null once closed

@@ -1,7 +1,8 @@
 // What the structure reader shows when the server on the other end is hostile or broken: PostgreSQL and
 // MySQL servers of the test's own (FakeServer) that speak just enough of each protocol to send a start-up
-// error of control characters and malformed bytes, or a huge one. Every box is cut, printable and marked
-// as cut.
+// error of control characters and malformed bytes, a huge one, a catalog row of the wrong width or a
+// catalog that never ends. Every box is cut, printable and marked as cut; an endless catalog is stopped at
+// its limit with a box, and the client leaves the connection.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "common/text.h"
 #include "db/DatabaseInspector.h"
+#include "db/access/CatalogBuilder.h"
 #include "db/client_text.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/RecordingMessages.h"
@@ -48,6 +50,14 @@ std::string hostile_text(size_t size) {
   return text;
 }
 
+// Values of a catalog row as a server sends them; nothing for a null.
+using WireRow = std::vector<std::optional<std::string>>;
+// The catalog a fake server sends: the width its header announces, and its rows, one by one, until nothing.
+struct Catalog {
+  int width;
+  std::function<std::optional<WireRow>(uint64_t)> row;
+};
+
 namespace pg {
 
 std::string message(char type, const std::string& body) {
@@ -62,6 +72,13 @@ void take_startup(Session& session) {
     if (code != 80877103 && code != 80877104) return;
     session.send("N");
   }
+}
+
+// The type of the client's next message; its body is read and dropped.
+char take_message(Session& session) {
+  const char type = session.read(1)[0];
+  session.read(read_big_endian(session.read(4)) - 4);
+  return type;
 }
 
 std::string parameter(const std::string& name, const std::string& value) {
@@ -80,6 +97,33 @@ std::string error_response(const std::string& text) {
   return message('E', std::string("SFATAL") + '\0' + "VFATAL" + '\0' + "C28000" + '\0' + 'M' + text + '\0' + '\0');
 }
 
+std::string row_description(int width) {
+  std::string body = big_endian(static_cast<uint32_t>(width), 2);
+  for (int c = 0; c < width; ++c)
+    body += "c" + std::to_string(c) + '\0' + big_endian(0, 4) + big_endian(0, 2) + big_endian(25, 4) +
+            big_endian(0xFFFF, 2) + big_endian(0xFFFFFFFF, 4) + big_endian(0, 2);
+  return message('T', body);
+}
+
+std::string data_row(const WireRow& row) {
+  std::string body = big_endian(static_cast<uint32_t>(row.size()), 2);
+  for (const auto& value : row)
+    body += value ? big_endian(static_cast<uint32_t>(value->size()), 4) + *value : big_endian(0xFFFFFFFF, 4);
+  return message('D', body);
+}
+
+// Logs the client in and answers its first query with `catalog`, ends the answer as a server does, and
+// reads on until the client leaves.
+void serve_catalog(Session& session, const Catalog& catalog) {
+  log_in(session);
+  take_message(session);
+  session.send(row_description(catalog.width));
+  uint64_t n = 0;
+  for (; const std::optional<WireRow> row = catalog.row(n); ++n) session.send(data_row(*row));
+  session.send(message('C', "SELECT " + std::to_string(n) + '\0') + message('Z', "I"));
+  for (;;) take_message(session);
+}
+
 }  // namespace pg
 
 namespace my {
@@ -87,6 +131,14 @@ namespace my {
 // One packet: the payload's length (3 bytes), the sequence number and the payload; `sequence` goes on.
 std::string packet(uint8_t& sequence, const std::string& payload) {
   return little_endian(payload.size(), 3) + static_cast<char>(sequence++) + payload;
+}
+
+// The payload of the client's next packet.
+std::string take_packet(Session& session) {
+  const std::string header = session.read(4);
+  const size_t size = static_cast<unsigned char>(header[0]) | static_cast<unsigned char>(header[1]) << 8 |
+                      static_cast<unsigned char>(header[2]) << 16;
+  return session.read(size);
 }
 
 std::string length_encoded(const std::string& text) {
@@ -106,6 +158,72 @@ std::string greeting() {
          little_endian(kCapabilities & 0xFFFF, 2) + "\x2D" + little_endian(2, 2) +
          little_endian(kCapabilities >> 16, 2) + static_cast<char>(21) + std::string(10, '\0') + "ijklmnopqrst" + '\0' +
          "mysql_native_password" + '\0';
+}
+
+std::string ok() { return std::string("\x00\x00\x00\x02\x00\x00\x00", 7); }
+std::string eof() { return std::string("\xFE\x00\x00\x02\x00", 5); }
+
+std::string column_definition(int c) {
+  return length_encoded("def") + length_encoded("db") + length_encoded("t") + length_encoded("t") +
+         length_encoded("c" + std::to_string(c)) + length_encoded("c" + std::to_string(c)) + "\x0C" +
+         little_endian(45, 2) + little_endian(1024, 4) + "\xFD" + little_endian(0, 2) + '\0' + little_endian(0, 2);
+}
+
+std::string columns(uint8_t& sequence, int width) {
+  std::string out;
+  for (int c = 0; c < width; ++c) out += packet(sequence, column_definition(c));
+  return out + packet(sequence, eof());
+}
+
+// A row of the binary protocol: a header, the null bitmap (offset 2), each value length-encoded.
+std::string binary_row(const WireRow& row) {
+  std::string bitmap((row.size() + 7 + 2) / 8, '\0'), values;
+  for (size_t c = 0; c < row.size(); ++c) {
+    if (!row[c])
+      bitmap[(c + 2) / 8] = static_cast<char>(bitmap[(c + 2) / 8] | (1 << ((c + 2) % 8)));
+    else
+      values += length_encoded(*row[c]);
+  }
+  return '\0' + bitmap + values;
+}
+
+void log_in(Session& session) {
+  uint8_t sequence = 0;
+  session.send(packet(sequence, greeting()));
+  take_packet(session);
+  sequence = 2;
+  session.send(packet(sequence, ok()));
+}
+
+// Logs the client in, answers its queries with OK and its one prepared statement with `catalog`, until the
+// client leaves.
+void serve_catalog(Session& session, const Catalog& catalog) {
+  log_in(session);
+  for (;;) {
+    const std::string command = take_packet(session);
+    uint8_t sequence = 1;
+    switch (command.empty() ? 0 : command[0]) {
+      case 0x01:  // COM_QUIT: the client closes next
+        break;
+      case 0x16:  // COM_STMT_PREPARE: statement 1, no parameters
+        session.send(packet(sequence, std::string("\x00", 1) + little_endian(1, 4) + little_endian(catalog.width, 2) +
+                                          little_endian(0, 2) + '\0' + little_endian(0, 2)) +
+                     columns(sequence, catalog.width));
+        break;
+      case 0x17: {  // COM_STMT_EXECUTE
+        session.send(packet(sequence, std::string(1, static_cast<char>(catalog.width))) +
+                     columns(sequence, catalog.width));
+        uint64_t n = 0;
+        for (; const std::optional<WireRow> row = catalog.row(n); ++n) session.send(packet(sequence, binary_row(*row)));
+        session.send(packet(sequence, eof()));
+        break;
+      }
+      case 0x19:  // COM_STMT_CLOSE: no answer
+        break;
+      default:
+        session.send(packet(sequence, ok()));
+    }
+  }
 }
 
 }  // namespace my
@@ -201,6 +319,61 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "Lost connection to server at 'handshake: reading initial communication packet'", false}),
     [](const testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });
+
+struct CatalogCase {
+  const char* name;
+  const char* scheme;
+  Catalog catalog;
+  std::string shown;
+};
+
+void PrintTo(const CatalogCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileCatalog : public testing::TestWithParam<CatalogCase> {};
+
+// The client leaves the connection as soon as it refuses the answer: an endless catalog is not read on.
+TEST_P(HostileCatalog, IsRefusedWithABoxAndTheReadStops) {
+  const CatalogCase& c = GetParam();
+  const bool postgres = std::string_view(c.scheme) == "postgresql";
+  FakeServer server([&](Session& s) {
+    if (postgres)
+      pg::serve_catalog(s, c.catalog);
+    else
+      my::serve_catalog(s, c.catalog);
+  });
+  RecordingMessages messages;
+  DatabaseInspector inspector(url_of(c.scheme, server), messages);
+  EXPECT_TRUE(inspector.get_table_structure().empty());
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].text, kBoxPrefix + c.shown);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.left_by_client() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(server.left_by_client(), 1);
+  // At most the limit and what the sockets' buffers held when the client stopped reading.
+  EXPECT_LT(server.bytes_sent(), CatalogLimits{}.bytes + (uint64_t{32} << 20));
+}
+
+// Each row a new column of one table, named by 16 KiB of text: the bytes' limit comes first.
+const Catalog kEndless{3, [](uint64_t n) -> std::optional<WireRow> {
+                         return WireRow{"t", std::to_string(n) + std::string(16 << 10, 'c'), "text"};
+                       }};
+const Catalog kOneColumnRows{1, [](uint64_t n) -> std::optional<WireRow> {
+                               if (n == 2) return std::nullopt;
+                               return WireRow{"t"};
+                             }};
+const std::string kPastTheLimit =
+    "a resposta do servidor passou do limite do catálogo (mais de 256 MiB de nomes e tipos); a leitura foi "
+    "interrompida";
+const std::string kMalformed =
+    "a resposta do servidor está malformada: uma linha do catálogo veio com 1 coluna em vez de 3";
+
+INSTANTIATE_TEST_SUITE_P(Servers, HostileCatalog,
+                         testing::Values(CatalogCase{"postgres_endless", "postgresql", kEndless, kPastTheLimit},
+                                         CatalogCase{"mysql_endless", "mysql", kEndless, kPastTheLimit},
+                                         CatalogCase{"postgres_one_column", "postgresql", kOneColumnRows, kMalformed},
+                                         CatalogCase{"mysql_one_column", "mysql", kOneColumnRows, kMalformed}),
+                         [](const testing::TestParamInfo<CatalogCase>& info) { return std::string(info.param.name); });
 
 // %00 in a part of the address is refused before any connect: the server never sees a name cut at the NUL.
 TEST(HostileAddress, ANulByteNeverReachesTheServer) {
