@@ -19,6 +19,10 @@ class TextToDatabase {
  public:
   // Detects the kind again, which may probe servers; a cancel there throws OperationCancelled. Each connect,
   // the probes' and the import's, gives up after `connect_limit` (open_database).
+  // Why again, although the window holds the kind of the same text: an import is made from the connection
+  // text alone, so that it stands by itself, as the tests and the benchmark build it. For a text with a
+  // scheme or a file path the second detection asks no server and gives the same kind; only a text found by
+  // probing is probed once more, and takes the kind that its probes answer then.
   TextToDatabase(std::string db_connection, Messages& messages, Progress& progress = Progress::none(),
                  std::chrono::seconds connect_limit = kDefaultConnectLimit);
   ~TextToDatabase();
