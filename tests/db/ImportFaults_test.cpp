@@ -200,10 +200,11 @@ TEST_P(LostCommitAnswer, TheBoxTellsWhatTheTableHoldsOrThatItIsUnknown) {
   EXPECT_TRUE(servers.proxy(c.kind).cut());
   EXPECT_EQ(servers.proxy(c.kind).answer_kept_back(), c.cut == CuttingProxy::Cut::kAnswer);
   expect_told(c.told, messages.boxes, c.kind, rows.size());
-  if (c.told == Told::kFailure)
+  if (c.told == Told::kFailure) {
     EXPECT_NE(messages.boxes.at(0).text.find("o PostgreSQL informou que desfez a transação: nada foi gravado"),
               std::string::npos)
         << messages.boxes[0].text;
+  }
   EXPECT_GE(connection.closes, 1);
   EXPECT_EQ(row_count(c.kind, servers.direct(c.kind), "t"), c.in_table);
   if (c.in_table == 0) expect_next_import_works(servers.relayed(c.kind), c.kind, "t", rows);
@@ -265,10 +266,11 @@ TEST_P(HeldCommitAnswer, StoppingTheWaitAfterThePatienceAsksTheServer) {
             PostgresConnection::kCommitSettleTime + std::chrono::seconds(2));
   EXPECT_TRUE(servers.proxy(c.kind).answer_kept_back());
   expect_told(c.told, messages.boxes, c.kind, rows.size());
-  if (c.told == Told::kUnknown)
+  if (c.told == Told::kUnknown) {
     EXPECT_NE(messages.boxes.at(0).text.find("a espera pela resposta do MySQL à confirmação (COMMIT) foi interrompida"),
               std::string::npos)
         << messages.boxes[0].text;
+  }
   EXPECT_EQ(row_count(c.kind, servers.direct(c.kind), "t"), rows.size());
 }
 
