@@ -4,12 +4,14 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "db/access/MysqlStatement.h"
+#include "db/access/PipelinedSocket.h"
 #include "db/access/TransactionProbe.h"
 #include "db/access/client_checks.h"
 #include "db/access/mysql_wait.h"
@@ -51,7 +53,10 @@ struct PendingRow {
 };
 
 // The send-ahead loop of one import: rows are sent while the limits allow, and the oldest row is settled
-// (its answer waited for and read) whenever no more may be sent.
+// (its answer read) whenever no more may be sent. The rows leave the corked socket a few at a time
+// (PipelinedSocket); a wait for an answer wakes once a 64th of the answers in flight could have arrived (15 of
+// 998), not at each one, while the server's thread still has the rest to work on. On a busy machine that beat
+// waking once half of them arrived: the server's thread, never short of work, then got less of a processor.
 class InFlightInsert {
  public:
   InFlightInsert(MYSQL* conn, Progress& progress, MysqlStatement& statement, TransactionProbe& probe,
@@ -62,7 +67,8 @@ class InFlightInsert {
         probe_(probe),
         rows_(rows),
         outcomes_(outcomes),
-        limits_(limits) {}
+        limits_{mysql_rows_in_flight(conn, limits), limits.request_bytes},
+        socket_(mysql_get_socket(conn)) {}
   // Left by a throw with answers still on their way, which would be read as the answers of whatever comes
   // next: the connection is shut down. A finished run has none.
   ~InFlightInsert() {
@@ -102,6 +108,7 @@ class InFlightInsert {
       pending_.push_back({row, 0, std::string(e.what())});
       return;
     }
+    socket_.statement_sent();
     const size_t bytes = execute_request_bytes(values_);
     pending_.push_back({row, bytes, std::nullopt});
     ++unanswered_;
@@ -119,7 +126,10 @@ class InFlightInsert {
   }
 
   void settle_answer(const PendingRow& pending) {
-    mysql_wait_for_answer(conn_, progress_);
+    if (!mysql_answer_at_hand(conn_)) {
+      socket_.send_held();
+      mysql_wait_for_answer(conn_, progress_, kSmallestExecuteAnswerBytes * std::max<size_t>(1, unanswered_ / 64));
+    }
     const MysqlAnswer answer = statement_.read_answer();
     --unanswered_;
     request_bytes_ -= pending.request_bytes;
@@ -147,7 +157,10 @@ class InFlightInsert {
   void check_transaction() {
     failure_seen_ = false;
     named_may_end_ = false;
+    // The probe's statements leave as they are sent: the client waits for their answers at once.
+    socket_.hold_sends(false);
     probe_.check_after(named_failure_);
+    socket_.hold_sends(true);
   }
 
   MYSQL* conn_;
@@ -157,6 +170,7 @@ class InFlightInsert {
   const RowValues& rows_;
   RowOutcomes& outcomes_;
   const MysqlInFlight limits_;
+  PipelinedSocket socket_;
 
   std::vector<Value> values_;
   std::deque<PendingRow> pending_;
@@ -169,6 +183,12 @@ class InFlightInsert {
 };
 
 }  // namespace
+
+size_t mysql_rows_in_flight(MYSQL* conn, const MysqlInFlight& in_flight) {
+  if (in_flight.rows > 0) return in_flight.rows;
+  const size_t room = PipelinedSocket::grow_answer_room(mysql_get_socket(conn), MysqlInFlight::kAnswerBufferBytes);
+  return std::max<size_t>(1, room / kLargestExecuteAnswerBytes);
+}
 
 void insert_rows_pipelined(Connection& connection, MYSQL* conn, Progress& progress, const std::string& sql,
                            size_t parameter_count, const RowValues& rows, RowOutcomes& outcomes,

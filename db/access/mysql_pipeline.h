@@ -14,17 +14,30 @@ typedef struct st_mysql MYSQL;
 // The largest answer a server sends to an execute: an error packet (4-byte header, 0xFF, the error number,
 // '#' and the SQLSTATE) with a message of up to 512 bytes (MYSQL_ERRMSG_SIZE).
 inline constexpr size_t kLargestExecuteAnswerBytes = 4 + 1 + 2 + 1 + 5 + 512;
+// The smallest: an OK packet (4-byte header, 0x00, one byte each of affected rows and insert id, 2 of status;
+// the 2 of the warning count are left out, though every server of the 4.1 protocol sends them).
+inline constexpr size_t kSmallestExecuteAnswerBytes = 4 + 1 + 1 + 1 + 2;
 
 // What may be in flight at once: sent and not yet answered.
 struct MysqlInFlight {
-  // The answers of the rows in flight, each counted at its largest, fit in what the client's receive window
-  // surely holds (64 KiB on a new TCP socket): the server then never waits to write an answer, so it always
-  // goes on reading executes, and a write of ours, however wide the row, always ends. 124 rows.
-  size_t rows = (64 * 1024) / kLargestExecuteAnswerBytes;
+  // The answers of the rows in flight, each counted at its largest, fit in what the client's receive buffer
+  // surely holds: the server then never waits to write an answer, so it always goes on reading executes, and
+  // a write of ours, however wide the row, always ends. 0: as many as the connection's socket holds once its
+  // receive buffer is grown to kAnswerBufferBytes (about 1,000 rows; 405 where the system grants at most
+  // Linux's default 208 KiB; 124 on a socket that is not TCP).
+  size_t rows = 0;
   // The executes themselves: beyond a link's bandwidth times its round trip more buys nothing (1 MiB is 1 Gbit/s
   // at 8 ms) and only lengthens the wait for the answers after a failure. One row is sent whatever its size.
   size_t request_bytes = 1024 * 1024;
+
+  // The receive buffer asked for: a server's thread then has the work of hundreds of rows before it while the
+  // client, woken once some of their answers arrived, sends the next ones.
+  static constexpr size_t kAnswerBufferBytes = 512 * 1024;
 };
+
+// The rows that `in_flight` lets be in flight on `conn`, whose socket's receive buffer is grown as
+// MysqlInFlight::rows says when it asks for the socket's own figure.
+size_t mysql_rows_in_flight(MYSQL* conn, const MysqlInFlight& in_flight = {});
 
 // Prepares `sql` (? parameters) once and runs it once per row inside the open transaction, keeping up to
 // `in_flight` executes sent ahead of their answers. A row fails alone with the server's message, or with

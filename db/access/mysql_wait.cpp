@@ -1,6 +1,7 @@
 #include "db/access/mysql_wait.h"
 
 #include <ma_pvio.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <optional>
@@ -40,6 +41,25 @@ bool read_ahead_holds_bytes(const MARIADB_PVIO* pvio) {
   return pvio->cache && pvio->cache_pos < pvio->cache + pvio->cache_size;
 }
 
+// For the duration of one wait the socket reports readable only once `bytes` have arrived; 1 again after,
+// before the client reads, so that its own waits inside a read end as soon as anything arrives.
+class ReadableAt {
+ public:
+  ReadableAt(int fd, size_t bytes) : fd_(fd), set_(bytes > 1) {
+    if (set_) set(static_cast<int>(bytes));
+  }
+  ~ReadableAt() {
+    if (set_) set(1);
+  }
+  ReadableAt(const ReadableAt&) = delete;
+  ReadableAt& operator=(const ReadableAt&) = delete;
+
+ private:
+  void set(int bytes) const { setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes); }
+  int fd_;
+  bool set_;
+};
+
 }  // namespace
 
 int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDeadline* connect_deadline) {
@@ -55,14 +75,22 @@ int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDe
          ((ready & POLLPRI) ? MYSQL_WAIT_EXCEPT : 0);
 }
 
-void mysql_wait_for_answer(MYSQL* conn, Progress& progress) {
-  // Without its socket (the connection is lost) the read fails at once with the client's own message.
+bool mysql_answer_at_hand(MYSQL* conn) {
   const MARIADB_PVIO* pvio = conn->net.pvio;
-  if (!pvio || read_ahead_holds_bytes(pvio)) return;
+  return !pvio || read_ahead_holds_bytes(pvio);
+}
+
+void mysql_wait_for_answer(MYSQL* conn, Progress& progress, size_t wake_at_bytes) {
+  if (mysql_answer_at_hand(conn)) return;
   unsigned timeout_seconds = 0;
   mysql_get_optionv(conn, MYSQL_OPT_READ_TIMEOUT, &timeout_seconds);
   std::optional<Clock::time_point> deadline;
   if (timeout_seconds > 0) deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
+  short ready = 0;
+  {
+    const ReadableAt readable(mysql_get_socket(conn), wake_at_bytes);
+    ready = wait_on_socket(conn, POLLIN, deadline, progress);
+  }
   // Past the connection's read_timeout the connection is shut down, so the read fails at once as well.
-  if (wait_on_socket(conn, POLLIN, deadline, progress) == 0) mariadb_cancel(conn);
+  if (ready == 0) mariadb_cancel(conn);
 }

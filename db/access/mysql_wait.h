@@ -7,6 +7,8 @@
 // Lower-case name: free functions, no class to name the file after.
 #include <mysql.h>
 
+#include <cstddef>
+
 #include "common/Progress.h"
 #include "db/access/ConnectDeadline.h"
 
@@ -15,12 +17,18 @@
 // the connection as a cancel does and throws ServerSilent.
 int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDeadline* deadline = nullptr);
 
+// Whether the answer of an execute sent without reading it can be read without waiting on the socket: the
+// client's read-ahead holds bytes of it, or the connection has no socket any more (the read then fails at
+// once with the client's own message).
+bool mysql_answer_at_hand(MYSQL* conn);
+
 // Returns once the answer of an execute sent without reading it (MARIADB_OPT_SKIP_READ_RESPONSE) can be read
-// without blocking: at once when the client's read-ahead already holds bytes of it, else when the socket is
-// readable. Past the connection's read_timeout, if it has one, the connection is shut down so that the read
+// without blocking: at once when it is at hand, else when the socket has received `wake_at_bytes` (the
+// answers of several rows, SO_RCVLOWAT for the wait). REQUIRES: at least that many bytes of answers are on
+// their way. Past the connection's read_timeout, if it has one, the connection is shut down so that the read
 // fails at once with the client's message. The rest of an answer whose first bytes arrived is read by the
 // client's own blocking read; a server writes each answer whole.
-void mysql_wait_for_answer(MYSQL* conn, Progress& progress);
+void mysql_wait_for_answer(MYSQL* conn, Progress& progress, size_t wake_at_bytes = 1);
 
 // Runs `start()`, then `cont(ready)` until the call is done; both return Connector/C's wait status.
 template <class Start, class Cont>

@@ -1,7 +1,8 @@
 // The pipelined MariaDB import on the test server and on servers of the tests' own: every row reported once
 // and in order with its own outcome while many are in flight, the table holding exactly the rows reported
 // as inserted; every row failing with the longest message a server sends, on narrow and on wide rows; a
-// deadlock in the middle of the pipeline; a cancel while the client writes to a frozen server.
+// deadlock and a lock wait timeout that ends the transaction in the middle of the pipeline; a cancel while the
+// client writes to a frozen server.
 #include <mysql.h>
 
 #include <gtest/gtest.h>
@@ -84,9 +85,9 @@ TEST(MariaDBPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
     MysqlInFlight limits;
     std::function<bool(size_t)> bad;
     std::set<size_t> unbuildable;
-    size_t most_in_flight;  // what the limits allow these rows
+    size_t most_in_flight;  // what the limits allow these rows; 0: what the socket allows
   } cases[] = {
-      {"no failure, default limits", 1000, defaults, [](size_t) { return false; }, {}, defaults.rows},
+      {"no failure, default limits", 3000, defaults, [](size_t) { return false; }, {}, 0},
       {"first and last rows", 40, {7, defaults.request_bytes}, [](size_t i) { return i == 1 || i == 39; }, {}, 7},
       {"runs of failures across windows",
        60,
@@ -103,7 +104,7 @@ TEST(MariaDBPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
        {2, 4, 6, 7, 49},
        6},
       {"a byte limit under one row: one at a time", 20, {100, 1}, [](size_t i) { return i == 10; }, {}, 1},
-      {"25 interleaved, default limits", 2000, defaults, [](size_t i) { return i % 80 == 13; }, {}, defaults.rows},
+      {"38 interleaved, default limits", 3000, defaults, [](size_t i) { return i % 80 == 13; }, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +118,7 @@ TEST(MariaDBPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
     for (size_t i = 0; i < c.rows; ++i)
       EXPECT_EQ(rows.by_row[i].has_value(), c.bad(i) || c.unbuildable.count(i) > 0) << "row " << i;
     EXPECT_EQ(s.ids(), rows.inserted());
-    EXPECT_EQ(rows.most_in_flight, c.most_in_flight);
+    EXPECT_EQ(rows.most_in_flight, c.most_in_flight ? c.most_in_flight : mysql_rows_in_flight(s.connection.handle()));
   }
 }
 
@@ -155,7 +156,9 @@ TEST(MariaDBPipeline, ReportsEachRowsOwnOutcomeWithTheServersMessage) {
 // get. With no bound on what is in flight, the 25,000 rows of 2 KB outgrow the sockets' buffers both ways
 // (about 50 MB of executes against 11 MB of answers): the client then waits to write while the server waits to
 // write answers nobody reads, until the server's net_write_timeout ends the session. Wide rows (100 columns of
-// 1 KB) keep the client's writes waiting for the server to read while those answers come back.
+// 1 KB) keep the client's writes waiting for the server to read while those answers come back. Narrow rows (the
+// value alone) are bounded by the answers alone: as many rows as the socket's receive buffer holds answers of
+// the largest size are in flight.
 TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
   std::string name, value;
   for (int i = 0; i < 64; ++i) name += "\xE2\x82\xAC";  // €
@@ -163,7 +166,9 @@ TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
   struct Case {
     const char* name;
     size_t columns, rows, width;
-  } cases[] = {{"25,000 rows of 2 KB", 2, 25000, 2000}, {"wide", 100, 300, 1024}};
+    bool at_the_answers_bound;
+  } cases[] = {
+      {"25,000 rows of 2 KB", 2, 25000, 2000, false}, {"wide", 100, 300, 1024, false}, {"narrow", 1, 10000, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session s;
@@ -192,6 +197,9 @@ TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
     EXPECT_GE(message.size(), 440u);
     for (size_t i = 1; i < c.rows; ++i) ASSERT_EQ(rows.by_row[i], message) << "row " << i;
     EXPECT_GT(rows.most_in_flight, 1u);
+    if (c.at_the_answers_bound) {
+      EXPECT_EQ(rows.most_in_flight, mysql_rows_in_flight(s.connection.handle()));
+    }
     EXPECT_EQ(s.connection.query("SELECT COUNT(*) FROM " + table).at(0).at(0), "0");
   }
 }
@@ -283,6 +291,35 @@ TEST(MariaDBPipeline, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
             (std::vector<TextRow>{{"0"}}));
 }
 
+// Another session holds the key of row 600. Under innodb_rollback_on_timeout the import's wait for it ends in
+// a lock wait timeout that rolls the whole transaction back while the rows after it are in flight: they reach
+// the server after the transaction ended, the import fails with its box, and nothing of it is left in the table.
+TEST(MariaDBPipeline, ALockWaitTimeoutThatRollsBackMidPipelineFailsTheImportAndLeavesNothing) {
+  ThrowawayServer server(ThrowawayServer::Kind::kMariaDb,
+                         "--innodb-rollback-on-timeout=1 --innodb-lock-wait-timeout=1");
+  const std::unique_ptr<Connection> other = open_database(DatabaseKind::kMysql, server.connection_text());
+  other->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20))");
+  other->begin();
+  other->execute("INSERT INTO t VALUES (600, 'outra sessão')");
+
+  std::vector<Cells> cells;
+  for (size_t id = 1; id <= 2000; ++id) cells.push_back({std::to_string(id), "linha " + std::to_string(id)});
+  const Rows rows = Rows::from_cells(cells);
+  RecordingMessages messages;
+  WatchedConnection connection(open_database(DatabaseKind::kMysql, server.connection_text()));
+  EXPECT_FALSE(import_rows(connection, {DatabaseKind::kMysql, "t", {{"id", 0}, {"v", 1}}, &rows, true}, messages));
+  other->rollback();
+
+  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro",
+                                                       "Erro ao importar dados: Lock wait timeout exceeded; try "
+                                                       "restarting transaction (a transação foi desfeita pelo "
+                                                       "servidor: SAVEPOINT mmb_guard does not exist)"}}));
+  ASSERT_EQ(connection.first_failed_row, 599u);
+  EXPECT_GT(connection.asked_at_first_failure, 700u) << "no rows were in flight after the timeout";
+  EXPECT_EQ(open_database(DatabaseKind::kMysql, server.connection_text())->query("SELECT COUNT(*) FROM t"),
+            (std::vector<TextRow>{{"0"}}));
+}
+
 // Freezes the server once `at` rows are reported and arms the press.
 class FreezingRows : public InFlightRows {
  public:
@@ -303,8 +340,8 @@ class FreezingRows : public InFlightRows {
 };
 
 // Wide rows with a budget of 64 MiB of executes keep the client writing: the server is frozen with up to 12 MB
-// in flight, more than the sockets' buffers usually take, and the press ends the wait within 2 s; after the
-// server runs again the table holds nothing.
+// in flight (124 rows), more than the sockets' buffers usually take, and the press ends the wait within 2 s;
+// after the server runs again the table holds nothing.
 TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
   ThrowawayServer server(ThrowawayServer::Kind::kMariaDb);
   std::string create = "CREATE TABLE t (id INTEGER", insert = "INSERT INTO t VALUES (?";
@@ -320,7 +357,7 @@ TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
   FreezingRows rows(std::move(cells), server, progress, 100);
   MysqlConnection connection(DatabaseUrl::parse(server.connection_text()), progress);
   connection.begin();
-  const MysqlInFlight wide_budget{MysqlInFlight{}.rows, size_t{64} << 20};
+  const MysqlInFlight wide_budget{124, size_t{64} << 20};
   EXPECT_THROW(
       insert_rows_pipelined(connection, connection.handle(), progress, insert + ")", 100, rows, rows, wide_budget),
       OperationCancelled);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "db/access/open_database.h"
 #include "tests/support/processes.h"
@@ -54,7 +55,8 @@ std::string postgres_bin() {
 
 }  // namespace
 
-ThrowawayServer::ThrowawayServer(Kind kind) : kind_(kind) {
+ThrowawayServer::ThrowawayServer(Kind kind, std::string server_options)
+    : kind_(kind), server_options_(std::move(server_options)) {
   try {
     if (kind_ == Kind::kPostgres)
       init_postgres();
@@ -154,8 +156,8 @@ void ThrowawayServer::start_mariadb() {
       "--datadir=" + quoted(my / "data") + " --tmpdir=" + quoted(my / "tmp") + " --port=" + port_ +
       " --bind-address=127.0.0.1 --socket=" + quoted(my / "mysqld.sock") + " --pid-file=" + quoted(my / "mysqld.pid") +
       " --skip-name-resolve --character-set-server=utf8mb4 " +
-      "--collation-server=utf8mb4_general_ci --innodb-flush-log-at-trx-commit=0 --log-error=" +
-      quoted(my / "server.log") + " >/dev/null 2>&1 &");
+      "--collation-server=utf8mb4_general_ci --innodb-flush-log-at-trx-commit=0 " + server_options_ +
+      " --log-error=" + quoted(my / "server.log") + " >/dev/null 2>&1 &");
   const std::string probe =
       "mariadb --no-defaults -uroot --socket=" + quoted(my / "mysqld.sock") + " -e 'SELECT 1' >/dev/null 2>&1";
   for (int i = 0; i < kStartTries && !port_was_taken(); ++i) {

@@ -12,9 +12,10 @@ class ThrowawayServer {
  public:
   enum class Kind { kPostgres, kMariaDb };
 
-  // Initialises the data folder, starts the server and makes an empty database for the tests. Throws
-  // std::runtime_error with the server's log when a step fails.
-  explicit ThrowawayServer(Kind kind);
+  // Initialises the data folder, starts the server and makes an empty database for the tests. MariaDB starts
+  // with `server_options` too (such as "--innodb-rollback-on-timeout=1"), for settings a running server cannot
+  // change. Throws std::runtime_error with the server's log when a step fails.
+  explicit ThrowawayServer(Kind kind, std::string server_options = "");
   ~ThrowawayServer();
   ThrowawayServer(const ThrowawayServer&) = delete;
   ThrowawayServer& operator=(const ThrowawayServer&) = delete;
@@ -55,6 +56,7 @@ class ThrowawayServer {
   void shut_down() noexcept;
 
   Kind kind_;
+  std::string server_options_;
   TempDir dir_;
   std::string port_;
   bool running_ = false;
