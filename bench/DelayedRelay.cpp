@@ -27,8 +27,6 @@ constexpr size_t kMaxQueued = 1024 * 1024;
 // The longest wait without a due chunk, so a stop signal never waits on an idle relay for long.
 constexpr auto kIdleWait = std::chrono::milliseconds(200);
 
-void make_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
 // The relay's own hold is the only delay: no segment waits for the one before it to be acknowledged.
 void send_at_once(int fd) {
   const int on = 1;

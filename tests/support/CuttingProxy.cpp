@@ -1,7 +1,6 @@
 #include "tests/support/CuttingProxy.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,8 +20,6 @@ constexpr int kPollMillis = 50;
 constexpr size_t kChunk = 64 * 1024;
 // Bytes waiting for one side before the relay stops reading from the other.
 constexpr size_t kMaxPending = 4 * 1024 * 1024;
-
-void make_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 int connect_to(const std::string& host, const std::string& port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -74,24 +71,16 @@ bool write_from(int fd, std::string& pending) {
 }  // namespace
 
 CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger, Cut cut)
-    : server_host_(server_host), server_port_(server_port), trigger_(std::move(trigger)), how_(cut) {
-  const ListeningSocket listening = listen_on_loopback("CuttingProxy");
-  listener_ = listening.fd;
-  port_ = listening.port;
-  make_non_blocking(listener_);
-  thread_ = std::thread([this] { relay(); });
-}
+    : server_host_(server_host),
+      server_port_(server_port),
+      trigger_(std::move(trigger)),
+      how_(cut),
+      listening_("CuttingProxy", [this](int listener, const std::atomic<bool>& stop) { relay(listener, stop); }) {}
 
-CuttingProxy::~CuttingProxy() {
-  stop_ = true;
-  thread_.join();
-  ::close(listener_);
-}
-
-void CuttingProxy::relay() {
+void CuttingProxy::relay(int listener, const std::atomic<bool>& stop) {
   std::vector<std::unique_ptr<Pair>> pairs;
-  while (!stop_) {
-    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+  while (!stop) {
+    std::vector<pollfd> fds{{listener, POLLIN, 0}};
     for (const auto& p : pairs) {
       const auto events = [](const std::string& to_read_into, const std::string& to_write) {
         return static_cast<short>((to_read_into.size() < kMaxPending ? POLLIN : 0) | (to_write.empty() ? 0 : POLLOUT));
@@ -102,7 +91,7 @@ void CuttingProxy::relay() {
     if (poll(fds.data(), fds.size(), kPollMillis) <= 0) continue;
 
     if (fds[0].revents & POLLIN) {
-      const int client = accept(listener_, nullptr, nullptr);
+      const int client = accept(listener, nullptr, nullptr);
       if (client >= 0) {
         const int server = connect_to(server_host_, server_port_);
         if (server < 0) {

@@ -8,7 +8,8 @@
 // destructor stops the thread (it waits at most 50 ms at a time) and closes them all.
 #include <atomic>
 #include <string>
-#include <thread>
+
+#include "tests/support/ListenerThread.h"
 
 class CuttingProxy {
  public:
@@ -20,11 +21,10 @@ class CuttingProxy {
 
   CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger,
                Cut cut = Cut::kBeforeServer);
-  ~CuttingProxy();
   CuttingProxy(const CuttingProxy&) = delete;
   CuttingProxy& operator=(const CuttingProxy&) = delete;
 
-  const std::string& port() const { return port_; }
+  const std::string& port() const { return listening_.port(); }
   // True once a client sent the sequence (and its connection was cut or its answer held).
   bool cut() const { return cut_; }
   // True once a server answered the sequence and the answer was dropped or held.
@@ -33,12 +33,11 @@ class CuttingProxy {
   int accepted() const { return accepted_; }
 
  private:
-  void relay();
+  void relay(int listener, const std::atomic<bool>& stop);
 
-  std::string server_host_, server_port_, trigger_, port_;
+  std::string server_host_, server_port_, trigger_;
   Cut how_;
-  int listener_ = -1;
-  std::atomic<bool> stop_{false}, cut_{false}, answer_kept_back_{false};
+  std::atomic<bool> cut_{false}, answer_kept_back_{false};
   std::atomic<int> accepted_{0};
-  std::thread thread_;
+  ListenerThread listening_;  // last: its thread ends before the members it uses
 };

@@ -1,6 +1,5 @@
 #include "tests/support/FakeServer.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,8 +12,6 @@
 namespace {
 
 constexpr int kPollMillis = 50;
-
-void make_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
@@ -51,33 +48,23 @@ void FakeServer::Session::send(std::string_view bytes) {
   }
 }
 
-FakeServer::FakeServer(Script script) : script_(std::move(script)) {
-  const ListeningSocket listening = listen_on_loopback("FakeServer");
-  listener_ = listening.fd;
-  port_ = listening.port;
-  make_non_blocking(listener_);
-  thread_ = std::thread([this] { serve(); });
-}
+FakeServer::FakeServer(Script script)
+    : script_(std::move(script)),
+      listening_("FakeServer", [this](int listener, const std::atomic<bool>& stop) { serve(listener, stop); }) {}
 
-FakeServer::~FakeServer() {
-  stop_ = true;
-  thread_.join();
-  ::close(listener_);
-}
-
-void FakeServer::serve() {
-  while (!stop_) {
-    pollfd listening{listener_, POLLIN, 0};
+void FakeServer::serve(int listener, const std::atomic<bool>& stop) {
+  while (!stop) {
+    pollfd listening{listener, POLLIN, 0};
     if (poll(&listening, 1, kPollMillis) <= 0) continue;
-    const Socket connection(accept(listener_, nullptr, nullptr));
+    const Socket connection(accept(listener, nullptr, nullptr));
     if (connection.fd() < 0) continue;
     make_non_blocking(connection.fd());
     ++accepted_;
-    Session session(connection.fd(), stop_, sent_);
+    Session session(connection.fd(), stop, sent_);
     try {
       script_(session);
     } catch (const Session::Ended&) {
-      if (!stop_) ++left_by_client_;
+      if (!stop) ++left_by_client_;
     }
   }
 }

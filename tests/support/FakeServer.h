@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
+
+#include "tests/support/ListenerThread.h"
 
 class FakeServer {
  public:
@@ -32,11 +33,10 @@ class FakeServer {
   using Script = std::function<void(Session&)>;
 
   explicit FakeServer(Script script);
-  ~FakeServer();
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
 
-  const std::string& port() const { return port_; }
+  const std::string& port() const { return listening_.port(); }
   // Connections accepted so far.
   int accepted() const { return accepted_; }
   // Connections whose client closed them while the script was still reading or sending.
@@ -45,13 +45,10 @@ class FakeServer {
   uint64_t bytes_sent() const { return sent_; }
 
  private:
-  void serve();
+  void serve(int listener, const std::atomic<bool>& stop);
 
   Script script_;
-  int listener_ = -1;
-  std::string port_;
-  std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0}, left_by_client_{0};
   std::atomic<uint64_t> sent_{0};
-  std::thread thread_;
+  ListenerThread listening_;  // last: its thread ends before the members it uses
 };

@@ -1,5 +1,6 @@
 #include "tests/support/loopback_port.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,3 +26,5 @@ std::string unused_loopback_port() {
   close(taken.fd);
   return taken.port;
 }
+
+void make_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }

@@ -1,7 +1,8 @@
 #pragma once
 // Loopback ports for the tests: one that nothing listens on (for a throwaway server to take, or for a
 // connection that must be refused), and a socket listening at a port the system picks (for the tests' own
-// listeners and proxies). Stateless. Lower-case name: free functions, no class to name the file after.
+// listeners and proxies), and the non-blocking mode they serve in. Stateless. Lower-case name: free functions, no class
+// to name the file after.
 #include <string>
 
 // A socket listening on 127.0.0.1, owned by the caller, and its port.
@@ -16,3 +17,6 @@ ListeningSocket listen_on_loopback(const std::string& who);
 
 // Takes a port as listen_on_loopback does, reads it and releases it.
 std::string unused_loopback_port();
+
+// Sets O_NONBLOCK on a socket.
+void make_non_blocking(int fd);
