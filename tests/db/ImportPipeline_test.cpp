@@ -202,14 +202,17 @@ TEST(ImportPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
 // Fixed passes of four rows, four of them in flight: a failure meets the passes already sent behind it.
 constexpr PipelineDepth kFourPassesOfFour{4, 4, 16, 16, PipelineDepth{}.bytes_in_flight};
 
+// An import of `rows` rows with `depth` in flight, in which the rows that `bad` names fail.
+struct FailureCase {
+  const char* name;
+  size_t rows;
+  PipelineDepth depth;
+  std::function<bool(size_t)> bad;
+};
+
 TEST(ImportPipeline, KeepsEveryGoodRowWithPassesInFlightBehindAFailure) {
   const auto among = [](std::set<size_t> bad) { return [bad](size_t i) { return bad.count(i) > 0; }; };
-  struct Case {
-    const char* name;
-    size_t rows;
-    PipelineDepth depth;
-    std::function<bool(size_t)> bad;
-  } cases[] = {
+  const FailureCase cases[] = {
       {"first row of the import", 40, kFourPassesOfFour, among({0})},
       {"first row of a pass with passes behind it", 40, kFourPassesOfFour, among({8})},
       {"last row of a pass", 40, kFourPassesOfFour, among({7})},
@@ -226,7 +229,7 @@ TEST(ImportPipeline, KeepsEveryGoodRowWithPassesInFlightBehindAFailure) {
       {"clean run, then a run of bad rows deep in flight", 6000, PipelineDepth{},
        [](size_t i) { return i >= 4000 && i < 4300; }},
   };
-  for (const Case& c : cases) {
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     PgSession s;
     create_typed_table(s);
@@ -282,18 +285,13 @@ TEST(ImportPipeline, AFailedRowRunsOnceAndReplaysFewRows) {
 // The statement goes with the last pass, which a failure in it or before it makes the server skip: whatever
 // fails, the import leaves no statement behind and returns the id of the transaction it ran in.
 TEST(ImportPipeline, LeavesNoStatementAndReturnsTheTransactionsId) {
-  struct Case {
-    const char* name;
-    size_t rows;
-    PipelineDepth depth;
-    std::function<bool(size_t)> bad;
-  } cases[] = {
+  const FailureCase cases[] = {
       {"no failure", 300, PipelineDepth{}, [](size_t) { return false; }},
       {"last row", 300, PipelineDepth{}, [](size_t i) { return i == 299; }},
       {"a row of a pass before the last, sent behind it", 40, kFourPassesOfFour, [](size_t i) { return i == 33; }},
       {"every row", 40, kFourPassesOfFour, [](size_t) { return true; }},
   };
-  for (const Case& c : cases) {
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     PgSession s;
     create_typed_table(s);
