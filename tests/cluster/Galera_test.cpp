@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -268,18 +271,25 @@ class GaleraNode {
     stop_process(pid_in_file(folder_ + "/mysqld.pid"), SIGKILL, std::chrono::seconds(60));
     stopped_ = true;
   }
-  // Starts the node again and returns once it has rejoined and the cluster has three Synced nodes.
+  // Starts the node again and returns once it has rejoined and the cluster has three Synced nodes. A node
+  // that ended while joining (a port it binds again held for a moment, a state transfer that failed) is
+  // started again, up to kStarts times in all.
   void rejoin() {
     if (!stopped_) return;
-    if (std::system(("bash '" + folder_ + "/start'").c_str()) != 0)
-      throw std::runtime_error("could not start Galera node " + std::to_string(n_));
-    stopped_ = false;
     const auto until = std::chrono::steady_clock::now() + kRejoinLimit;
-    while (!synced()) {
-      if (std::chrono::steady_clock::now() > until)
-        throw std::runtime_error("Galera node " + std::to_string(n_) + " did not rejoin; the end of " + folder_ +
-                                 "/server.log:\n" + log_tail(40));
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    for (int start = 1;; ++start) {
+      const auto started = std::chrono::steady_clock::now();
+      if (std::system(("bash '" + folder_ + "/start'").c_str()) != 0)
+        throw std::runtime_error("could not start Galera node " + std::to_string(n_));
+      stopped_ = false;
+      while (!synced()) {
+        if (std::chrono::steady_clock::now() > until)
+          throw std::runtime_error("Galera node " + std::to_string(n_) + " did not rejoin; the end of " + folder_ +
+                                   "/server.log:\n" + log_tail(40));
+        if (start < kStarts && std::chrono::steady_clock::now() - started > std::chrono::seconds(10) && ended()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+      if (synced()) return;
     }
   }
 
@@ -295,6 +305,22 @@ class GaleraNode {
     } catch (const std::exception&) {
       return false;
     }
+  }
+
+  static constexpr int kStarts = 3;
+
+  // True when no process runs on the node's data folder. Read from /proc: a node still in its state
+  // transfer has not written its pid file yet, and the one there names the process that was killed.
+  bool ended() const {
+    const std::string datadir = "--datadir=" + folder_ + "/data";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream cmdline(entry.path() / "cmdline");
+      std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+      if (arguments.find(datadir + " ") != std::string::npos && !process_gone(std::stoi(entry.path().filename())))
+        return false;
+    }
+    return true;
   }
 
   // The last `lines` lines of the node's log, which say why it did not rejoin.
