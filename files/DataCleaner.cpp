@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
-#include <vector>
 
 #include "common/text.h"
 
@@ -106,32 +106,12 @@ std::string duration_text(const Duration& v) {
   return out + microsecond_suffix(v.microseconds);
 }
 
-// The exact decimal digits of a finite whole double, however large: the significand times a power of two.
+// The exact decimal digits of a finite whole double, however large; negative zero is written "0".
 std::string whole_double_digits(double d) {
-  if (std::fabs(d) < 9.2e18) return std::to_string(static_cast<int64_t>(d));
-  int exponent = 0;
-  const double fraction = std::frexp(std::fabs(d), &exponent);  // |d| = fraction * 2^exponent
-  auto significand = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  int shift = exponent - 53;                   // positive here: |d| >= 2^63
-  std::vector<uint32_t> little_endian_digits;  // base 10^9
-  for (; significand > 0; significand /= 1000000000) little_endian_digits.push_back(significand % 1000000000);
-  for (; shift > 0; --shift) {
-    uint32_t carry = 0;
-    for (uint32_t& limb : little_endian_digits) {
-      const uint64_t v = uint64_t{limb} * 2 + carry;
-      limb = static_cast<uint32_t>(v % 1000000000);
-      carry = static_cast<uint32_t>(v / 1000000000);
-    }
-    if (carry) little_endian_digits.push_back(carry);
-  }
-  std::string out = d < 0 ? "-" : "";
-  out += std::to_string(little_endian_digits.back());
-  char buffer[16];
-  for (size_t k = little_endian_digits.size() - 1; k-- > 0;) {
-    std::snprintf(buffer, sizeof buffer, "%09u", little_endian_digits[k]);
-    out += buffer;
-  }
-  return out;
+  if (d == 0) return "0";
+  char buffer[std::numeric_limits<double>::max_exponent10 + 3];  // sign, 309 digits, and one to spare
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, 0);
+  return std::string(buffer, written.ptr);
 }
 
 template <class... F>
