@@ -12,4 +12,5 @@ std::unique_ptr<QObject> make_mapping_view_test();
 std::unique_ptr<QObject> make_import_test();
 std::unique_ptr<QObject> make_reliability_test();
 std::unique_ptr<QObject> make_progress_test();
+std::unique_ptr<QObject> make_crafted_workbook_test();
 std::unique_ptr<QObject> make_usability_test();
