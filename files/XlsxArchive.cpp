@@ -118,36 +118,35 @@ std::string size_text(uint64_t bytes) { return std::to_string(bytes / (1024 * 10
 
 }  // namespace
 
+void XlsxArchive::Discard::operator()(zip* archive) const { zip_discard(archive); }
+
 XlsxArchive::XlsxArchive(const std::string& path) {
   check_readable(path);
   int code = 0;
-  std::unique_ptr<zip, void (*)(zip*)> opened(zip_open(path.c_str(), ZIP_RDONLY, &code), &zip_discard);
-  if (!opened) throw_open_error(path, code);
-  check_unique_part_names(opened.get());
-  archive_ = opened.release();
+  archive_.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
+  if (!archive_) throw_open_error(path, code);
+  check_unique_part_names(archive_.get());
 }
 
-XlsxArchive::~XlsxArchive() { zip_discard(archive_); }
-
 bool XlsxArchive::contains(const std::string& part) const {
-  return zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE) >= 0;
+  return zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
 void XlsxArchive::parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress,
                         std::string_view phase) const {
   // A relationship may name a part of any length; the failure texts carry it cut short.
   const std::string shown = text::cut_for_box(part);
-  const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
+  const zip_int64_t index = zip_name_locate(archive_.get(), part.c_str(), ZIP_FL_NOCASE);
   if (index < 0) throw XlsxError("a parte " + shown + " não existe no arquivo; a pasta de trabalho está incompleta");
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
-    throw XlsxError("a parte " + shown + " está danificada: " + zip_strerror(archive_));
+  if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+    throw XlsxError("a parte " + shown + " está danificada: " + zip_strerror(archive_.get()));
   if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxPartBytes)
     throw XlsxError("a parte " + shown + " declara " + size_text(stat.size) + " descompactados, acima do limite de " +
                     size_text(kMaxPartBytes));
-  ZipFile file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
-  if (!file) throw XlsxError("a parte " + shown + " não pode ser lida: " + zip_strerror(archive_));
+  ZipFile file(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(index), 0));
+  if (!file) throw XlsxError("a parte " + shown + " não pode ser lida: " + zip_strerror(archive_.get()));
 
   XlsxXmlStream stream(handler, shown);
   std::vector<char> chunk;

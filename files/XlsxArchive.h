@@ -2,6 +2,7 @@
 // The parts of one XLSX file (a zip archive), each streamed in chunks into an XML handler.
 // Owns the zip_t handle from a successful open to destruction; a failed open throws XlsxError.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,6 @@ class XlsxArchive {
   static constexpr uint64_t kMaxPartBytes = uint64_t{1} << 30;
 
   explicit XlsxArchive(const std::string& path);
-  ~XlsxArchive();
-  XlsxArchive(const XlsxArchive&) = delete;
-  XlsxArchive& operator=(const XlsxArchive&) = delete;
 
   // Part names are compared without regard to case, as the package format asks.
   bool contains(const std::string& part) const;
@@ -28,5 +26,9 @@ class XlsxArchive {
   void parse(const std::string& part, XlsxXmlHandler& handler, Progress& progress, std::string_view phase) const;
 
  private:
-  zip* archive_;
+  // Discards the archive (opened read-only, so nothing is written back).
+  struct Discard {
+    void operator()(zip* archive) const;
+  };
+  std::unique_ptr<zip, Discard> archive_;
 };

@@ -53,12 +53,12 @@ std::optional<std::string_view> XlsxXmlAttributes::get(std::string_view name) co
 XlsxXmlStream::XlsxXmlStream(XlsxXmlHandler& handler, std::string part)
     : handler_(handler), part_(std::move(part)), parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
   if (!parser_) throw std::bad_alloc();
-  XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, &XlsxXmlStream::on_start, &XlsxXmlStream::on_end);
-  XML_SetCharacterDataHandler(parser_, &XlsxXmlStream::on_characters);
+  XML_SetUserData(parser_.get(), this);
+  XML_SetElementHandler(parser_.get(), &XlsxXmlStream::on_start, &XlsxXmlStream::on_end);
+  XML_SetCharacterDataHandler(parser_.get(), &XlsxXmlStream::on_characters);
 }
 
-XlsxXmlStream::~XlsxXmlStream() { XML_ParserFree(parser_); }
+void XlsxXmlStream::FreeParser::operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 
 template <class F>
 void XlsxXmlStream::guarded(F&& f) {
@@ -67,7 +67,7 @@ void XlsxXmlStream::guarded(F&& f) {
     f();
   } catch (...) {
     failure_ = std::current_exception();
-    XML_StopParser(parser_, XML_FALSE);
+    XML_StopParser(parser_.get(), XML_FALSE);
   }
 }
 
@@ -117,13 +117,14 @@ void XlsxXmlStream::parse(const char* data, size_t size, bool is_final) {
   while (true) {
     const int piece = static_cast<int>(size > INT_MAX ? INT_MAX : size);
     const bool last = is_final && static_cast<size_t>(piece) == size;
-    const XML_Status status = XML_Parse(parser_, data, piece, last);
+    const XML_Status status = XML_Parse(parser_.get(), data, piece, last);
     if (failure_) std::rethrow_exception(failure_);
     if (status != XML_STATUS_OK) {
-      const XML_Error code = XML_GetErrorCode(parser_);
+      const XML_Error code = XML_GetErrorCode(parser_.get());
       throw XlsxError("a parte " + part_ + " tem XML inválido (linha " +
-                      std::to_string(XML_GetCurrentLineNumber(parser_)) + ", coluna " +
-                      std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " + XML_ErrorString(code) + ")");
+                      std::to_string(XML_GetCurrentLineNumber(parser_.get())) + ", coluna " +
+                      std::to_string(XML_GetCurrentColumnNumber(parser_.get()) + 1) + ": " + XML_ErrorString(code) +
+                      ")");
     }
     fed_ += static_cast<uint64_t>(piece);
     data += piece;
@@ -131,13 +132,14 @@ void XlsxXmlStream::parse(const char* data, size_t size, bool is_final) {
     if (open_token_bytes() > kMaxTokenBytes)
       throw XlsxError("a parte " + part_ + " tem um elemento, comentário ou instrução de mais de " +
                       std::to_string(kMaxTokenBytes >> 20) + " MiB (linha " +
-                      std::to_string(XML_GetCurrentLineNumber(parser_)) + "); a pasta de trabalho está danificada");
+                      std::to_string(XML_GetCurrentLineNumber(parser_.get())) +
+                      "); a pasta de trabalho está danificada");
     if (size == 0) return;
   }
 }
 
 size_t XlsxXmlStream::open_token_bytes() const {
-  const XML_Index parsed = XML_GetCurrentByteIndex(parser_);
+  const XML_Index parsed = XML_GetCurrentByteIndex(parser_.get());
   return parsed < 0 ? 0 : static_cast<size_t>(fed_ - static_cast<uint64_t>(parsed));
 }
 

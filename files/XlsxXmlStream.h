@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "files/XlsxXmlHandler.h"
@@ -21,7 +22,7 @@ class XlsxXmlStream {
 
   // `part` names the part in failure texts.
   XlsxXmlStream(XlsxXmlHandler& handler, std::string part);
-  ~XlsxXmlStream();
+  // Not movable either: the parser holds `this` for its callbacks.
   XlsxXmlStream(const XlsxXmlStream&) = delete;
   XlsxXmlStream& operator=(const XlsxXmlStream&) = delete;
 
@@ -40,7 +41,6 @@ class XlsxXmlStream {
   // kMaxTokenBytes could end within it unnoticed.
   size_t next_piece_bytes(size_t usual) const;
 
-
  private:
   static void on_start(void* self, const char* name, const char** attributes);
   static void on_end(void* self, const char* name);
@@ -52,9 +52,13 @@ class XlsxXmlStream {
   template <class F>
   void guarded(F&& f);
 
+  struct FreeParser {
+    void operator()(XML_ParserStruct* parser) const;
+  };
+
   XlsxXmlHandler& handler_;
   std::string part_;
-  XML_ParserStruct* parser_;
+  std::unique_ptr<XML_ParserStruct, FreeParser> parser_;
   uint64_t fed_ = 0;
   std::exception_ptr failure_;
   // The local names of the open elements that reached the handler, each followed by '\0'.
