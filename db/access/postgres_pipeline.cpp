@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -10,131 +11,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "db/access/client_checks.h"
 #include "db/access/libpq_support.h"
-#include "db/access/PostgresPreparedStatement.h"
-#include "db/access/pq_wait.h"
+#include "db/access/postgres_opening.h"
+#include "db/access/pq_pipeline_steps.h"
 #include "db/access/SavepointSql.h"
 
 namespace {
-
-constexpr const char* kStatementName = "mmb_insert";
-constexpr const char* kPassSavepoint = "mmb_pass";
-
-// Queues one statement without parameters in the pipeline.
-void send_command(PGconn* conn, const std::string& sql) {
-  if (PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
-    throw_pq_error(conn, nullptr, sql);
-}
-
-// Ends what is queued with a sync and sends it all.
-void send_sync(PGconn* conn, Progress& progress) {
-  if (PQpipelineSync(conn) != 1) throw_pq_error(conn, nullptr, "PQpipelineSync");
-  pq_flush(conn, progress);
-}
-
-// The next query's result, consuming the null that ends it.
-PqResult next_result(PGconn* conn, Progress& progress) {
-  PqResult r = pq_next_result(conn, progress);
-  if (!r) throw_pq_error(conn, nullptr, "PQgetResult");
-  if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) {
-    while (pq_next_result(conn, progress)) {
-    }
-  }
-  return r;
-}
-
-void skip_results(PGconn* conn, Progress& progress, size_t count) {
-  for (size_t k = 0; k < count; ++k) next_result(conn, progress);
-}
-
-void read_sync(PGconn* conn, Progress& progress) {
-  PqResult r = pq_next_result(conn, progress);
-  if (!r) throw_pq_error(conn, nullptr, "PQpipelineSync");
-  if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC)
-    throw DatabaseError(pq_error_text(conn, r.get(), PQresStatus(PQresultStatus(r.get()))));
-}
-
-// The failure of one query; a status without a message is named by the status.
-std::string describe_failure(PGconn* conn, const PGresult* r) {
-  return pq_error_text(conn, r, PQresStatus(PQresultStatus(r)));
-}
-
-void expect_ok(PGconn* conn, const PqResult& r) {
-  const ExecStatusType status = PQresultStatus(r.get());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw DatabaseError(describe_failure(conn, r.get()));
-}
-
-// The one value of a one-row, one-column result.
-std::string single_value(PGconn* conn, const PqResult& r) {
-  expect_ok(conn, r);
-  if (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
-    throw DatabaseError("txid_current() sem resposta");
-  return PQgetvalue(r.get(), 0, 0);
-}
-
-// What the import's first exchange found.
-struct Opening {
-  std::unique_ptr<PostgresPreparedStatement> statement;  // deallocates it; null when the server refused it
-  std::optional<std::string> refusal;                    // why no row can run: every row fails with it
-  std::string transaction_id;                            // txid_current()
-};
-
-// The import's first exchange, in one round trip: the INSERT prepared inside a savepoint and described, and
-// the transaction's id, behind one sync. A statement the server refuses leaves the transaction usable: a
-// second exchange rolls back to the savepoint. The statement is deallocated when it goes, so that the
-// connection can import again.
-// Both happen inside the import's transaction: a pooler that hands out server sessions per transaction
-// (PgBouncer with pool_mode=transaction) may run the next transaction on another session, where a statement
-// prepared before BEGIN is missing and one left behind clashes with the next client's.
-// Throws DatabaseError when the savepoint is refused (no transaction open) or the exchange fails.
-Opening open_import(PGconn* conn, Progress& progress, const std::string& sql, size_t parameter_count) {
-  const SavepointSql savepoint = SavepointSql::standard(kPassSavepoint);
-  constexpr const char* kTransactionId = "SELECT txid_current()";
-  send_command(conn, savepoint.set);
-  if (PQsendPrepare(conn, kStatementName, sql.c_str(), static_cast<int>(parameter_count), nullptr) != 1)
-    throw_pq_error(conn, nullptr, "PQsendPrepare");
-  // The server accepts more declared parameters than the text uses; the description tells the real count.
-  if (PQsendDescribePrepared(conn, kStatementName) != 1) throw_pq_error(conn, nullptr, "PQsendDescribePrepared");
-  send_command(conn, savepoint.release);
-  send_command(conn, kTransactionId);
-  send_sync(conn, progress);
-
-  const PqResult set = next_result(conn, progress);
-  if (PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
-    skip_results(conn, progress, 4);
-    read_sync(conn, progress);
-    throw DatabaseError(describe_failure(conn, set.get()));
-  }
-  Opening opening;
-  const PqResult prepared = next_result(conn, progress);
-  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
-    opening.refusal = describe_failure(conn, prepared.get());
-    skip_results(conn, progress, 3);
-    read_sync(conn, progress);
-    send_command(conn, savepoint.rollback_to);
-    send_command(conn, savepoint.release);
-    send_command(conn, kTransactionId);
-    send_sync(conn, progress);
-    expect_ok(conn, next_result(conn, progress));
-    expect_ok(conn, next_result(conn, progress));
-  } else {
-    opening.statement = std::make_unique<PostgresPreparedStatement>(conn, progress, kStatementName, parameter_count);
-    const PqResult description = next_result(conn, progress);
-    expect_ok(conn, description);
-    try {
-      check_parameter_count(static_cast<size_t>(PQnparams(description.get())), parameter_count);
-    } catch (const DatabaseError& e) {
-      opening.refusal = e.what();
-    }
-    expect_ok(conn, next_result(conn, progress));
-  }
-  opening.transaction_id = single_value(conn, next_result(conn, progress));
-  read_sync(conn, progress);
-  return opening;
-}
 
 // Pipeline mode for the life of the object.
 class PipelineMode {
@@ -198,12 +84,17 @@ class PipelinedInsert {
  private:
   enum class State : uint8_t { kPending, kInserted, kFailed };
 
+  // A pass as sent: SAVEPOINT (or ROLLBACK TO SAVEPOINT), its rows, DEALLOCATE on the last pass, RELEASE,
+  // sync. Each but the sync has a result of its own.
   struct Pass {
     bool rolls_back = false;   // starts with ROLLBACK TO SAVEPOINT instead of SAVEPOINT
     bool dead = false;         // sent behind a failed row: the server skips it whole
     bool closes = false;       // the last pass: DEALLOCATE follows its rows
     std::vector<size_t> rows;  // the rows sent, in order (a row whose values failed is not sent)
     size_t bytes = 0;          // their values' bytes
+
+    // The results that follow the savepoint's, up to the sync: the rows', DEALLOCATE's and RELEASE's.
+    size_t results_after_savepoint() const { return rows.size() + (closes ? 1 : 0) + 1; }
   };
 
   static PipelineDepth sane(PipelineDepth depth) {
@@ -243,16 +134,18 @@ class PipelinedInsert {
   void send_pass() {
     Pass pass;
     pass.rolls_back = std::exchange(rollback_due_, false);
-    send_command(conn_, pass.rolls_back ? savepoint_.rollback_to : savepoint_.set);
+    pq_send_command(conn_, pass.rolls_back ? savepoint_.rollback_to : savepoint_.set);
     const size_t limit = pass_rows();
     while (pass.rows.size() < limit && has_unsent_rows() && in_flight_bytes_ + pass.bytes < depth_.bytes_in_flight)
       send_row(take_unsent_row(), pass);
     // The statement goes with the last rows, in the same round trip. The server skips it with them if
     // one fails, and the pass that sends them again, the last one then, carries it again.
+    // Never above the depth, but for the one pass that always goes.
+    assert(in_flight_.empty() || in_flight_rows_ + pass.rows.size() <= rows_allowed());
     pass.closes = !has_unsent_rows();
-    if (pass.closes) send_command(conn_, deallocate_);
-    send_command(conn_, savepoint_.release);
-    send_sync(conn_, progress_);
+    if (pass.closes) pq_send_command(conn_, deallocate_);
+    pq_send_command(conn_, savepoint_.release);
+    pq_send_sync(conn_, progress_);
     in_flight_rows_ += pass.rows.size();
     in_flight_bytes_ += pass.bytes;
     in_flight_.push_back(std::move(pass));
@@ -260,6 +153,8 @@ class PipelinedInsert {
 
   // A row whose values cannot be built fails alone and is not sent.
   void send_row(size_t row, Pass& pass) {
+    // A replay sends only rows not settled yet: a row that went in is never sent twice.
+    assert(state_[row] == State::kPending);
     try {
       build_parameters(row);
     } catch (const std::exception& e) {
@@ -293,16 +188,16 @@ class PipelinedInsert {
   }
 
   void read_live_pass(const Pass& pass) {
-    expect_ok(conn_, next_result(conn_, progress_));
+    pq_expect_ok(conn_, pq_query_result(conn_, progress_));
     std::vector<size_t> ran;  // rows of the pass that succeeded so far
     for (size_t k = 0; k < pass.rows.size(); ++k) {
       const size_t row = pass.rows[k];
-      PqResult r = next_result(conn_, progress_);
+      PqResult r = pq_query_result(conn_, progress_);
       if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        settle_failed(row, describe_failure(conn_, r.get()));
+        settle_failed(row, pq_failure_text(conn_, r.get()));
         // The rest of the pass, its DEALLOCATE and its RELEASE.
-        skip_results(conn_, progress_, pass.rows.size() - k + (pass.closes ? 1 : 0));
-        read_sync(conn_, progress_);
+        pq_skip_results(conn_, progress_, pass.results_after_savepoint() - (k + 1));
+        pq_read_sync(conn_, progress_);
         send_again_after_failure(std::move(ran), pass, k + 1);
         return;
       }
@@ -314,11 +209,11 @@ class PipelinedInsert {
         ran.push_back(row);
     }
     if (pass.closes) {
-      expect_ok(conn_, next_result(conn_, progress_));
+      pq_expect_ok(conn_, pq_query_result(conn_, progress_));
       statement_closed_ = true;
     }
-    expect_ok(conn_, next_result(conn_, progress_));
-    read_sync(conn_, progress_);
+    pq_expect_ok(conn_, pq_query_result(conn_, progress_));
+    pq_read_sync(conn_, progress_);
     for (size_t row : ran) state_[row] = State::kInserted;
     clean_run_ += ran.size();
   }
@@ -345,15 +240,15 @@ class PipelinedInsert {
   // A pass sent behind a failed row: its SAVEPOINT fails because the transaction is aborted, and the server
   // skips the rest up to its sync. Any other answer means the transaction is not what the import thinks.
   void read_dead_pass(const Pass& pass) {
-    PqResult first = next_result(conn_, progress_);
+    PqResult first = pq_query_result(conn_, progress_);
     const char* state = PQresultErrorField(first.get(), PG_DIAG_SQLSTATE);
     if (PQresultStatus(first.get()) != PGRES_FATAL_ERROR || !state || std::string_view(state) != kInFailedTransaction)
       throw DatabaseError(
           PQresultStatus(first.get()) == PGRES_COMMAND_OK
               ? "o PostgreSQL executou comandos depois de uma linha com erro, fora da ordem da importação"
-              : describe_failure(conn_, first.get()));
-    skip_results(conn_, progress_, pass.rows.size() + (pass.closes ? 2 : 1));
-    read_sync(conn_, progress_);
+              : pq_failure_text(conn_, first.get()));
+    pq_skip_results(conn_, progress_, pass.results_after_savepoint());
+    pq_read_sync(conn_, progress_);
   }
 
   void settle_failed(size_t row, std::string message) {
@@ -361,12 +256,14 @@ class PipelinedInsert {
     failures_[row] = std::move(message);
   }
 
+  // Outcomes go to the caller in row order, each once.
   void report_settled() {
     while (next_report_ < next_row_ && state_[next_report_] != State::kPending) {
       if (state_[next_report_] == State::kInserted) {
         outcomes_.row_inserted(next_report_);
       } else {
-        auto it = failures_.find(next_report_);
+        const auto it = failures_.find(next_report_);
+        if (it == failures_.end()) throw std::logic_error("uma linha com erro ficou sem a mensagem do erro");
         outcomes_.row_failed(next_report_, it->second);
         failures_.erase(it);
       }
@@ -413,7 +310,7 @@ std::optional<std::string> insert_rows_pipelined(PGconn* conn, const std::string
   // Goes after the pipeline mode: a statement is deallocated only outside it.
   std::unique_ptr<PostgresPreparedStatement> statement;
   PipelineMode pipeline(conn);
-  Opening opening = open_import(conn, progress, sql, parameter_count);
+  PipelineOpening opening = open_pipelined_import(conn, progress, sql, parameter_count);
   statement = std::move(opening.statement);
   if (opening.refusal) {
     for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, *opening.refusal);
