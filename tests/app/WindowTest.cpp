@@ -176,6 +176,19 @@ class WindowTest : public QObject {
     QCOMPARE(w.import_button->palette().color(QPalette::Active, QPalette::ButtonText), QColor("white"));
   }
 
+  // Every button of the window shows its whole text, as built and in the middle of its work, at the size the
+  // window takes on a 1366 x 768 screen, the smallest common laptop's. (Below about 1,000 pixels of width the
+  // row of the table and file groups squeezes "Salvar como NULL".)
+  void no_button_cuts_its_text() {
+    AppHarness app;
+    QWidget& window = app.window();
+    window.resize(1366 - 100, 768 - 100);
+    QTest::qWait(20);
+    QVERIFY2(cut_buttons(&window).isEmpty(), qPrintable(cut_buttons(&window).join(QStringLiteral("; "))));
+    map_sample_sqlite(app);
+    QVERIFY2(cut_buttons(&window).isEmpty(), qPrintable(cut_buttons(&window).join(QStringLiteral("; "))));
+  }
+
   void the_stack_from_top_to_bottom() {
     AppHarness app;
     auto& w = app.window();
