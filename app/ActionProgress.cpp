@@ -4,8 +4,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QLocale>
+#include <QPushButton>
+#include <QResizeEvent>
 #include <QWindow>
 
 #include "app/InputDrain.h"
@@ -115,7 +116,12 @@ void ActionProgress::update_cancel_button() {
   const bool stop = may_stop_waiting();
   cancel_button_->setEnabled(!cancel_held() || stop);
   const QString text = stop ? QString::fromUtf8(kStopWaitingText) : cancel_text_;
-  if (cancel_button_->text() != text) cancel_button_->setText(text);
+  if (cancel_button_->text() == text) return;
+  cancel_button_->setText(text);
+  // QProgressDialog sizes and places its button only when the dialog is resized: without this the button
+  // would keep the width of its first text and cut a longer one.
+  QResizeEvent same_size(dialog_->size(), dialog_->size());
+  QCoreApplication::sendEvent(dialog_, &same_size);
 }
 
 QString ActionProgress::numbers_text() const {

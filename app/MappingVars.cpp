@@ -23,7 +23,9 @@ void MappingVars::bind(const std::string& column, const std::string& choice, QCo
   const size_t k = it->second;
   // `this` as the context: the connection ends with whichever of the two goes first.
   connect(combo, &QComboBox::currentIndexChanged, this, [this, k, combo](int) {
-    if (k < entries_.size() && entries_[k].combo == combo) entries_[k].choice = combo->currentText().toStdString();
+    if (k >= entries_.size() || entries_[k].combo != combo) return;
+    const QVariant kept = combo->currentData(kChoiceRole);
+    entries_[k].choice = (kept.isValid() ? kept.toString() : combo->currentText()).toStdString();
   });
 }
 

@@ -16,6 +16,10 @@ class MappingVars : public QObject {
   Q_OBJECT
 
  public:
+  // The item data role of a drop-down's option that holds the choice text itself, when the item shows
+  // another text; an option without it is taken by its shown text.
+  static constexpr int kChoiceRole = Qt::UserRole + 1;
+
   struct Entry {
     std::string column;
     std::string choice;

@@ -330,10 +330,11 @@ void MultiDatabaseApp::replace_table_list(const std::vector<std::string>& names,
                                           const WindowChoices::TableList& shown) {
   const QSignalBlocker quiet(table_combo);
   table_combo->clear();
-  // Each item keeps its name as the catalog gave it; its text is that name made valid for the screen
-  // (U+FFFD for bytes that are no UTF-8), so two names may look alike.
-  for (const auto& name : names) table_combo->addItem(qt(name), QByteArray::fromStdString(name));
-  table_combo->setPlaceholderText(qt(shown.placeholder));
+  // Each item keeps its name as the catalog gave it; its text is that name as the screen shows names
+  // (look::shown_name: U+FFFD for bytes that are no UTF-8, so two such names may look alike, and a direction
+  // control or a zero-width character by its code point).
+  for (const auto& name : names) table_combo->addItem(look::shown_name(name), QByteArray::fromStdString(name));
+  table_combo->setPlaceholderText(look::shown_name(shown.placeholder));
   table_combo->setCurrentIndex(shown.selected);
   show_table_name_to_readers();
 }
@@ -363,7 +364,7 @@ void MultiDatabaseApp::select_file() {
   progress().begin_phase("Lendo o arquivo", ProgressUnit::kNone, 0);
   choices_.file_opening(*path);
   const QString old_label = file_label_text_, old_colour = file_label_colour_, old_tooltip = file_label->toolTip();
-  show_file_name(qt(base_name(filename)), QStringLiteral("black"), qt(filename));
+  show_file_name(look::shown_name(base_name(filename)), QStringLiteral("black"), look::shown_name(filename));
   FileContents contents = FileImporter::read_file(filename, dialogs_, progress());
   if (progress().cancelled()) {
     // Nothing of a cancelled read is kept.

@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QStringListModel>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "app/ChoiceComboBox.h"
@@ -32,8 +32,9 @@ QWidget* make_title(const MappingViewContent& content) {
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 10 - kCellPadY, 0, 10 - kCellPadY);
   layout->setSpacing(0);
-  auto* title = look::plain_label(QString::fromStdString("Mapeamento: " + content.file_name + " → " + content.table +
-                                                         " (" + content.db_type + ")"));
+  auto* title = look::plain_label(QStringLiteral("Mapeamento: ") + look::shown_name(content.file_name) +
+                                  QStringLiteral(" → ") + look::shown_name(content.table) + QStringLiteral(" (") +
+                                  QString::fromStdString(content.db_type) + QStringLiteral(")"));
   title->setObjectName(QStringLiteral("mapping_title"));
   title->setFont(look::arial(12, true));
   auto* info = look::plain_label(QString::fromStdString(
@@ -64,11 +65,16 @@ void add_headings(QGridLayout* grid) {
   }
 }
 
-QStringList to_qt(const std::vector<std::string>& texts) {
-  QStringList out;
-  out.reserve(static_cast<qsizetype>(texts.size()));
-  for (const auto& s : texts) out << QString::fromStdString(s);
-  return out;
+// The options of every drop-down: each shows its text as names are shown (look::shown_name) and keeps the
+// text itself as its kChoiceRole, which MappingVars takes as the choice.
+QStandardItemModel* options_model(const std::vector<std::string>& options) {
+  auto* model = new QStandardItemModel(static_cast<int>(options.size()), 1);
+  for (size_t row = 0; row < options.size(); ++row) {
+    auto* item = new QStandardItem(look::shown_name(options[row]));
+    item->setData(QString::fromStdString(options[row]), MappingVars::kChoiceRole);
+    model->setItem(static_cast<int>(row), item);
+  }
+  return model;
 }
 
 }  // namespace
@@ -95,7 +101,7 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
 
   // One model for every drop-down; parented to the view only after the drop-downs, so it is destroyed
   // after them.
-  auto* options = new QStringListModel(to_qt(options_list(content.headers)));
+  QStandardItemModel* options = options_model(options_list(content.headers));
   const MappingProposer proposer(content.headers);
   const QSize choice_size = ChoiceComboBox::size_for_chars(kChoiceWidthChars);
   QPalette blue;
@@ -105,10 +111,10 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     const Column& column = content.columns[k];
     const int row = static_cast<int>(k) + 2;
     // The label is the drop-down's buddy, which reads "&" as a mnemonic mark: doubled, it is drawn as written.
-    QLabel* name =
-        look::plain_label(QString::fromStdString(column.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    const QString shown_column = look::shown_name(column.name);
+    QLabel* name = look::plain_label(QString(shown_column).replace(QLatin1Char('&'), QStringLiteral("&&")));
     grid->addWidget(name, row, 0, Qt::AlignLeft);
-    auto* type = look::plain_label(QString::fromStdString(column.type));
+    auto* type = look::plain_label(look::shown_name(column.type));
     type->setPalette(blue);
     grid->addWidget(type, row, 1, Qt::AlignLeft);
     grid->addWidget(look::plain_label(QStringLiteral("→")), row, 2, Qt::AlignHCenter);
@@ -117,7 +123,7 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     combo->setMinimumContentsLength(kChoiceWidthChars);
     combo->setModel(options);
     // Screen readers on Linux name a drop-down by its label relation, elsewhere by the accessible name.
-    combo->setAccessibleName(QStringLiteral("Coluna no Arquivo para ") + QString::fromStdString(column.name));
+    combo->setAccessibleName(QStringLiteral("Coluna no Arquivo para ") + shown_column);
     name->setBuddy(combo);
     const std::string choice = proposer.proposal(column.name);
     combo->setCurrentIndex(static_cast<int>(choice_row(choice)));

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPalette>
 
+#include "common/text.h"
+
 namespace look {
 
 QLabel* plain_label(const QString& text) {
@@ -36,5 +38,7 @@ void set_button_colours(QWidget* button, const QString& background, const QStrin
 int chars_width(const QWidget* widget, int chars, int extra) {
   return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * chars + extra;
 }
+
+QString shown_name(std::string_view name) { return QString::fromStdString(text::printable(name)); }
 
 }  // namespace look

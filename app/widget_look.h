@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <string_view>
+
 namespace look {
 
 // The text colour of a warning line: a dark orange with a contrast of 5.7:1 on the window's grey (#efefef),
@@ -29,5 +31,10 @@ void set_button_colours(QWidget* button, const QString& background, const QStrin
 
 // The width of `chars` average digits in the widget's font plus `extra` pixels.
 int chars_width(const QWidget* widget, int chars, int extra = 0);
+
+// A name from outside (a table's, a column's or its type, a file header, a file's name) as the window shows it
+// on one line: text::printable, so that a direction control or a zero-width character reads "<U+202E>" and a
+// control character or a malformed byte U+FFFD. Only for the screen: the name itself goes on to the statements.
+QString shown_name(std::string_view name);
 
 }  // namespace look

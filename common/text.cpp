@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -229,6 +230,52 @@ std::string cut_for_box(std::string_view s) {
 
 std::string quoted_for_box(std::string_view s) { return '"' + cut_for_box(s) + '"'; }
 
+bool is_invisible_format(char32_t c) {
+  if (c < 0x00AD) return false;
+  switch (c) {
+    case 0x00AD:
+    case 0x034F:
+    case 0x061C:
+    case 0x115F:
+    case 0x1160:
+    case 0x17B4:
+    case 0x17B5:
+    case 0x180E:
+    case 0x3164:
+    case 0xFEFF:
+    case 0xFFA0:
+      return true;
+    default:
+      break;
+  }
+  return (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x206F) || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+namespace {
+
+void append_code_point_name(std::string& out, char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
+  out.append(name);
+}
+
+}  // namespace
+
+std::string show_invisible(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t start = i;
+    const char32_t c = next_code_point(s, i);
+    if (is_invisible_format(c))
+      append_code_point_name(out, c);
+    else
+      out.append(s.substr(start, i - start));
+  }
+  return out;
+}
+
 std::string printable(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -239,6 +286,8 @@ std::string printable(std::string_view s) {
       out.push_back(' ');
     else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c == 0xFFFD && i - start == 1))
       append_utf8(out, 0xFFFD);
+    else if (is_invisible_format(c))
+      append_code_point_name(out, c);
     else
       out.append(s.substr(start, i - start));
   }

@@ -51,9 +51,22 @@ std::string cut_for_box(std::string_view s);
 // The text between double quotes, cut as cut_for_box does: for a value quoted in a failure's text.
 std::string quoted_for_box(std::string_view s);
 
-// s with each tab made a space and each other control character (U+0000..U+001F, U+007F..U+009F) and each
-// malformed byte made U+FFFD, so that a text from outside (a server's message) puts no raw byte in a box.
-// Keeps the count of characters as next_code_point counts them.
+// True for a character that changes how the text around it is drawn, or takes no room, without being seen:
+// the direction controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069), the zero-width and
+// invisible characters (U+00AD, U+034F, U+115F, U+1160, U+17B4, U+17B5, U+180E, U+200B..U+200D,
+// U+2060..U+2064, U+206A..U+206F, U+3164, U+FEFF, U+FFA0, the tags U+E0000..U+E007F) and the line and
+// paragraph separators U+2028, U+2029. "clientes\u202Etxt.exe" is drawn as "clientesexe.txt".
+bool is_invisible_format(char32_t c);
+
+// s with each character for which is_invisible_format holds written as "<U+XXXX>" (upper-case hexadecimal,
+// four digits or more), and everything else as it is, line breaks and malformed bytes included: for a text
+// that is shown as several lines (a box).
+std::string show_invisible(std::string_view s);
+
+// s with each tab made a space, each other control character (U+0000..U+001F, U+007F..U+009F) and each
+// malformed byte made U+FFFD, and each invisible format character written as show_invisible writes it, so
+// that a text from outside (a server's message, a table's or a file header's name) puts no raw byte in a
+// line and shows what it holds.
 std::string printable(std::string_view s);
 
 }  // namespace text

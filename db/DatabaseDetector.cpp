@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "db/access/host_lookup.h"
 #include "db/access/open_database.h"
 
 namespace {
@@ -18,7 +19,8 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 
 struct ProbeOutcome {
   bool answered = false;
-  std::optional<std::string> unanswered;  // the server took the connection and did not answer in time
+  // the server took the connection and did not answer in time, or its name could not be looked up
+  std::optional<std::string> unanswered;
 };
 
 // Opens the kind's address, runs "SELECT 1" and closes; any failure at all counts as no answer, a cancel
@@ -37,6 +39,9 @@ ProbeOutcome probe(DatabaseKind kind, const std::string& connection_text, Progre
     progress.throw_if_cancelled();
     // Named without the kind: the probe only tried it.
     return {false, ServerSilent({}, e.address(), e.limit()).what()};
+  } catch (const HostUnresolved& e) {
+    progress.throw_if_cancelled();
+    return {false, e.what()};
   } catch (...) {
     progress.throw_if_cancelled();
     return {};

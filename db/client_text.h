@@ -13,7 +13,8 @@
 inline constexpr size_t kMaxMessageChars = text::kMaxShownChars;
 
 // Every form of the password that `mask` knows becomes "****", each run of line breaks one space, a text
-// longer than kMaxMessageChars characters keeps its first kMaxMessageChars followed by "…", and every control
-// character and malformed byte left is replaced (text::printable): a hostile server's start-up error once
-// put raw bytes in a box.
+// longer than kMaxMessageChars characters keeps its first kMaxMessageChars followed by "…", every control
+// character and malformed byte left is replaced and every direction control or zero-width character is
+// written by its code point (text::printable): a hostile server's start-up error once put raw bytes in a
+// box, and a U+202E reorders the words after it.
 std::string shown_client_text(const SecretMask& mask, std::string_view message);

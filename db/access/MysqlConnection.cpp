@@ -10,6 +10,7 @@
 #include "db/access/CatalogBuilder.h"
 #include "db/access/client_checks.h"
 #include "db/access/MysqlStatement.h"
+#include "db/access/host_lookup.h"
 #include "db/access/mysql_pipeline.h"
 #include "db/access/mysql_wait.h"
 
@@ -111,7 +112,9 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std
   const std::optional<std::string> socket = url.option("unix_socket");
   const unsigned port = url.port.empty() ? 0 : static_cast<unsigned>(std::stoul(url.port));
   MYSQL* connected = nullptr;
-  // The host name is looked up inside the first call, blocking.
+  // Connector/C looks the name up again inside its first call, blocking; the lookup here keeps the limit
+  // when no name server answers, which that call would wait out for 30 s.
+  look_up_host(url.host, progress_, deadline);
   mysql_wait(
       conn, progress_,
       [&] {

@@ -6,6 +6,7 @@
 
 #include "db/access/CatalogBuilder.h"
 #include "db/access/client_checks.h"
+#include "db/access/host_lookup.h"
 #include "db/access/libpq_support.h"
 #include "db/access/postgres_pipeline.h"
 #include "db/access/PostgresPreparedStatement.h"
@@ -66,6 +67,11 @@ class ConnectionKeywords {
 PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
     : NonBlockingConnection(progress), url_(url) {
   const ConnectionKeywords keywords(url);
+  // libpq looks a name up inside PQconnectStartParams, blocking: a name server that does not answer would
+  // hold it for the resolver's whole time-out (10 s here), the window frozen. A list of hosts, or an address
+  // given beside the name, is left to libpq.
+  if (url.host.find(',') == std::string::npos && !url.option("hostaddr"))
+    look_up_host(url.host, progress_, ConnectDeadline(connect_limit, "PostgreSQL", server_address(url.host, url.port)));
   // The database name is a name, never a second connection string.
   conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_, connect_limit);
   // libpq prints notices (NOTICE, WARNING) on standard error by default; the program writes nothing there.

@@ -64,13 +64,14 @@ std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress
   throw DatabaseError("tipo de banco de dados desconhecido");
 }
 
-// A text shaped like a server address in its part before the first "/" or "?": a user and password before
-// "@" (user:password@host, the DSN form user:password@dsn), or host:port. As an SQLite path it would put the
-// password into a new file's name.
+// A text shaped like a server address in its part before the first "/" or "?": a user, with or without a
+// password, before "@" and a host after it (user@host, user:password@host, the DSN form user:password@dsn), or
+// host:port. As an SQLite path it would put the password into a new file's name, or make a file of a server's
+// address.
 bool shaped_like_server_address(std::string_view text) {
   const std::string_view head = text.substr(0, text.find_first_of("/?"));
   const size_t at = head.rfind('@');
-  if (at != std::string_view::npos && head.substr(0, at).find(':') != std::string_view::npos) return true;
+  if (at != std::string_view::npos && at > 0 && at + 1 < head.size()) return true;
   const size_t colon = head.rfind(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   const std::string_view port = head.substr(colon + 1);
@@ -85,8 +86,8 @@ std::unique_ptr<Connection> open_sqlite_path(const std::string& path) {
   if (!names_sqlite_file(path) && shaped_like_server_address(path) &&
       !std::filesystem::exists(std::filesystem::path(path), error))
     throw DatabaseError(
-        "nenhum servidor respondeu nesse endereço (PostgreSQL e MySQL foram tentados); um texto com usuário e "
-        "senha antes de @, ou com host:porta, não é aberto como arquivo SQLite, e nenhum arquivo foi criado");
+        "nenhum servidor respondeu nesse endereço (PostgreSQL e MySQL foram tentados); um texto com usuário antes "
+        "de @ (com ou sem senha), ou com host:porta, não é aberto como arquivo SQLite, e nenhum arquivo foi criado");
   return std::make_unique<SqliteConnection>(path);
 }
 

@@ -1,11 +1,14 @@
 // The import action through the window: the road from connect to rows in the table, its quiet stops,
 // and a second click queued while an import runs.
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 #include "AppHarness.h"
 #include "fixtures.h"
@@ -235,6 +238,50 @@ class ImportTest : public QObject {
       const auto rows = sqlite_rows(db, std::string("SELECT nome FROM \"") + other + "\"");
       QCOMPARE(rows.size(), size_t{table == other ? 1u : 0u});
     }
+  }
+
+  // Names that hold direction controls and zero-width characters show them by their code points in the table
+  // list, in the mapping view's title, labels and choices, and in the summary's details, while the statements
+  // use the names themselves: the rows go into the columns picked. Shown raw, "clientes\u202Etxt.exe" reads
+  // "clientesexe.txt".
+  void names_with_invisible_characters_show_them_and_import_into_the_real_columns() {
+    AppHarness app;
+    auto& w = app.window();
+    const auto db = app / "nomes.db";
+    const std::string table = "clientes\u202Etxt.exe", name = "no\u2066me", city = "ci\u200Bdade";
+    sqlite_exec(db, "CREATE TABLE \"" + table + "\" (\"" + name +
+                        "\" TEXT CONSTRAINT \"curto\u202Eok\" CHECK (length(\"" + name + "\") < 6), \"" + city +
+                        "\" TEXT); CREATE TABLE clientes (x TEXT)");
+    app.connect_to(db.string());
+    QVERIFY(combo_items(w.table_combo).contains(QStringLiteral("clientes<U+202E>txt.exe")));
+    app.pick_table("clientes<U+202E>txt.exe");
+    QCOMPARE(w.current_table, table);
+    app.choose_file("dados.csv", "cidade\u200B,nome\nBelém,Ana\nNatal,Joaquina\n");
+    QVERIFY(app.mapping_title());
+    QVERIFY2(app.mapping_title()->text().contains(QStringLiteral("→ clientes<U+202E>txt.exe (SQLite)")),
+             qPrintable(app.mapping_title()->text()));
+    QStringList labels;
+    for (QLabel* label : w.scroll_frame->interior->findChildren<QLabel*>()) labels << label->text();
+    QVERIFY2(labels.contains(QStringLiteral("no<U+2066>me")) && labels.contains(QStringLiteral("ci<U+200B>dade")),
+             qPrintable(labels.join(QStringLiteral(" | "))));
+    QComboBox* name_choice = app.choice_combo(name);
+    QComboBox* city_choice = app.choice_combo(city);
+    QVERIFY(name_choice && city_choice);
+    const QStringList options{QStringLiteral("(Ignorar)"), QStringLiteral("0: cidade<U+200B>"),
+                              QStringLiteral("1: nome")};
+    QCOMPARE(combo_items(name_choice), options);
+    city_choice->setCurrentIndex(0);
+    city_choice->setCurrentIndex(1);
+    name_choice->setCurrentIndex(0);
+    name_choice->setCurrentIndex(2);
+    QCOMPARE(w.mapping_vars.get(city), std::optional<std::string>("0: cidade\u200B"));
+    QTest::mouseClick(w.import_button, Qt::LeftButton);
+    QCOMPARE(app.dialogs().boxes.size(), size_t{1});
+    const RecordedBox& summary = app.dialogs().boxes[0];
+    QVERIFY2(summary.details.find("curto<U+202E>ok") != std::string::npos, summary.details.c_str());
+    QVERIFY2(summary.details.find("\u202E") == std::string::npos, summary.details.c_str());
+    QCOMPARE(sqlite_rows(db, "SELECT \"" + name + "\", \"" + city + "\" FROM \"" + table + "\""),
+             (std::vector<std::vector<std::string>>{{"Ana", "Belém"}}));
   }
 };
 

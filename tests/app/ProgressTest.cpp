@@ -140,7 +140,8 @@ class ProgressTest : public QObject {
 
   // A held step that has lasted its patience may be given up: the button reads "Parar de esperar" and is
   // enabled, the window says for how long the server has been waited for, a press stops the wait once
-  // (WaitAbandoned) without cancelling the action, and after the hold the button is Cancel again.
+  // (WaitAbandoned) without cancelling the action, and after the hold the button is Cancel again. The
+  // button's text is whole in every state.
   void a_held_cancel_gives_way_to_stop_waiting_after_its_patience() {
     constexpr auto kPatience = std::chrono::milliseconds(1200);
     QWidget window;
@@ -154,6 +155,7 @@ class ProgressTest : public QObject {
     auto* button = dialog->findChild<QPushButton*>();
     QVERIFY(button);
     const QString cancel_text = button->text();
+    QVERIFY2(cut_buttons(dialog).isEmpty(), qPrintable(cut_buttons(dialog).join(QStringLiteral("; "))));
     {
       const CancelHold hold(progress);
       pump();
@@ -165,6 +167,7 @@ class ProgressTest : public QObject {
       pump();
       QVERIFY(button->isEnabled());
       QCOMPARE(button->text(), QStringLiteral("Parar de esperar"));
+      QVERIFY2(cut_buttons(dialog).isEmpty(), qPrintable(cut_buttons(dialog).join(QStringLiteral("; "))));
       QTest::qWait(2 * ActionProgress::kRedrawEvery.count());
       pump();
       QVERIFY2(dialog->labelText().startsWith(
@@ -178,6 +181,7 @@ class ProgressTest : public QObject {
     }
     pump();
     QCOMPARE(button->text(), cancel_text);
+    QVERIFY2(cut_buttons(dialog).isEmpty(), qPrintable(cut_buttons(dialog).join(QStringLiteral("; "))));
     QVERIFY(button->isEnabled());
   }
 

@@ -176,6 +176,19 @@ class WindowTest : public QObject {
     QCOMPARE(w.import_button->palette().color(QPalette::Active, QPalette::ButtonText), QColor("white"));
   }
 
+  // Every button of the window shows its whole text, as built and in the middle of its work, at the size the
+  // window takes on a 1366 x 768 screen, the smallest common laptop's. (Below about 1,000 pixels of width the
+  // row of the table and file groups squeezes "Salvar como NULL".)
+  void no_button_cuts_its_text() {
+    AppHarness app;
+    QWidget& window = app.window();
+    window.resize(1366 - 100, 768 - 100);
+    QTest::qWait(20);
+    QVERIFY2(cut_buttons(&window).isEmpty(), qPrintable(cut_buttons(&window).join(QStringLiteral("; "))));
+    map_sample_sqlite(app);
+    QVERIFY2(cut_buttons(&window).isEmpty(), qPrintable(cut_buttons(&window).join(QStringLiteral("; "))));
+  }
+
   void the_stack_from_top_to_bottom() {
     AppHarness app;
     auto& w = app.window();
@@ -234,16 +247,27 @@ class WindowTest : public QObject {
     for (QLabel* any : app.window().findChildren<QLabel*>()) QCOMPARE(any->textFormat(), Qt::PlainText);
   }
 
+  // As written, but for a direction control or a zero-width character, which would reorder or hide the words
+  // around it: those show their code points.
   void boxes_show_their_text_as_written_data() {
     QTest::addColumn<bool>("error");
     QTest::addColumn<QString>("text");
-    QTest::newRow("error box, markup") << true << "Erro ao ler arquivo: <b>Nome</b>";
-    QTest::newRow("information box, entity") << false << "Importação concluída para SQLite!\na&lt;b";
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("error box, markup") << true << "Erro ao ler arquivo: <b>Nome</b>"
+                                       << "Erro ao ler arquivo: <b>Nome</b>";
+    QTest::newRow("information box, entity") << false << "Importação concluída para SQLite!\na&lt;b"
+                                             << "Importação concluída para SQLite!\na&lt;b";
+    QTest::newRow("error box, direction controls")
+        << true << QString::fromUtf8("Erro: a tabela clientes\u202Etxt.exe e \u2066x\u2069\u200B")
+        << "Erro: a tabela clientes<U+202E>txt.exe e <U+2066>x<U+2069><U+200B>";
+    QTest::newRow("information box, lines kept")
+        << false << QString::fromUtf8("Linha 2:\nre\u202Elt") << "Linha 2:\nre<U+202E>lt";
   }
 
   void boxes_show_their_text_as_written() {
     QFETCH(bool, error);
     QFETCH(QString, text);
+    QFETCH(QString, shown);
     QWidget parent;
     QtMessages messages(&parent);
     QString seen_text;
@@ -259,7 +283,7 @@ class WindowTest : public QObject {
       messages.show_error(text.toStdString());
     else
       messages.show_info("Resultado da Importação", text.toStdString(), {});
-    QCOMPARE(seen_text, text);
+    QCOMPARE(seen_text, shown);
     QCOMPARE(seen_format, Qt::PlainText);
   }
 

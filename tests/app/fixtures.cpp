@@ -2,6 +2,7 @@
 
 #include "AppHarness.h"
 
+#include <QAbstractButton>
 #include <sqlite3.h>
 
 #include <memory>
@@ -64,4 +65,16 @@ void map_sample_sqlite(AppHarness& app) {
   app.pick_table("clientes");
   app.choose_file("clientes.csv", "cidade,nome\nBelém,Ana\n");
   if (QComboBox* city = app.choice_combo("cidade")) city->setCurrentIndex(0);
+}
+
+QStringList cut_buttons(const QWidget* root) {
+  QList<const QAbstractButton*> buttons;
+  for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) buttons.append(button);
+  if (const auto* itself = qobject_cast<const QAbstractButton*>(root)) buttons.append(itself);
+  QStringList cut;
+  for (const QAbstractButton* button : buttons)
+    if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+      cut.append(button->text() + QStringLiteral(" (") + QString::number(button->width()) + QStringLiteral(" < ") +
+                 QString::number(button->sizeHint().width()) + QStringLiteral(")"));
+  return cut;
 }

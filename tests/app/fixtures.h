@@ -1,9 +1,10 @@
 #pragma once
-// Tiny fixtures of the window tests: an SQLite file made and read with plain SQL, a drop-down's texts and a
-// window connected and mapped.
+// Tiny fixtures of the window tests: an SQLite file made and read with plain SQL, a drop-down's texts, a
+// window connected and mapped, and the buttons too narrow for their text.
 // Stateless. Lower-case name: free functions, no class to name the file after.
 #include <QComboBox>
 #include <QStringList>
+#include <QWidget>
 
 #include <filesystem>
 #include <string>
@@ -21,3 +22,7 @@ class AppHarness;
 // A window in the middle of its work: connected to the SQLite file loja.db (tables clientes and vendas),
 // clientes picked, a two-column file read and its mapping view shown with one choice changed by hand.
 void map_sample_sqlite(AppHarness& app);
+
+// The texts of the visible buttons in `root` (itself included) narrower than their size hint, the width their
+// text and the style's margins need: each would show its text cut.
+QStringList cut_buttons(const QWidget* root);

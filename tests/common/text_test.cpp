@@ -115,4 +115,32 @@ TEST(Text, PrintableReplacesControlsAndMalformedBytesOneForOne) {
   }
 }
 
+// A direction control or a zero-width character is shown by its code point, so that a name or a message
+// reads as it is: "clientes\u202Etxt.exe" would be drawn "clientesexe.txt", and two names that differ only in a
+// U+200B would look alike. printable writes them the same way among its other replacements.
+TEST(Text, InvisibleFormatCharactersAreShownByTheirCodePoints) {
+  const struct {
+    const char* name;
+    std::string input, shown;
+  } cases[] = {
+      {"right-to-left override", "clientes\u202Etxt.exe", "clientes<U+202E>txt.exe"},
+      {"isolate and its end", "a\u2066b\u2069c", "a<U+2066>b<U+2069>c"},
+      {"zero-width space inside a word", "no\u200Bme", "no<U+200B>me"},
+      {"marks and embeddings", "\u200E\u200F\u202A\u202B\u202C\u202D\u061C",
+       "<U+200E><U+200F><U+202A><U+202B><U+202C><U+202D><U+061C>"},
+      {"joiners, word joiner, byte-order mark", "\u200C\u200D\u2060\uFEFFx", "<U+200C><U+200D><U+2060><U+FEFF>x"},
+      {"soft hyphen and Hangul filler", "a\u00ADb\u3164", "a<U+00AD>b<U+3164>"},
+      {"a tag character has five digits", "x\U000E0041", "x<U+E0041>"},
+      {"visible neighbours kept", "Conceição \u2067€\u2069 😀", "Conceição <U+2067>€<U+2069> 😀"},
+      {"nothing to show", "vendas 2024", "vendas 2024"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::show_invisible(c.input), c.shown) << c.name;
+    EXPECT_EQ(text::printable(c.input), c.shown) << c.name;
+  }
+  // Only printable folds what a line cannot hold; show_invisible keeps line breaks and bytes for a box.
+  EXPECT_EQ(text::show_invisible("a\n\u202Eb\xFF"), "a\n<U+202E>b\xFF");
+  EXPECT_EQ(text::printable("a\n\u202Eb\xFF"), "a\uFFFD<U+202E>b\uFFFD");
+}
+
 }  // namespace

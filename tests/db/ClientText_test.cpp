@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"exactly as long as allowed", kText, std::string(kMaxMessageChars, 'x'),
                  std::string(kMaxMessageChars, 'x')},
         TextCase{"controls and malformed bytes replaced", kText, "a\033[2Jb\007\377c\td", "a\uFFFD[2Jb\uFFFD\uFFFDc d"},
+        TextCase{"direction controls and zero-width characters shown", kText,
+                 "relation \"re\u202Elt\" does not exist \u2066x\u2069\u200B",
+                 "relation \"re<U+202E>lt\" does not exist <U+2066>x<U+2069><U+200B>"},
         TextCase{"all three", kText, "a\nsegredo\n" + kLong, "a **** " + kLong.substr(0, kMaxMessageChars - 7) + "…"}),
     [](const testing::TestParamInfo<TextCase>& info) {
       std::string name = info.param.name;

@@ -85,15 +85,18 @@ TEST(SqliteStructure, BareWordThatNoProbeReachesBecomesANewFile) {
   EXPECT_TRUE(messages.boxes.empty());
 }
 
-// A text with no kind's hint shaped like a server address (a user and password before "@", or host:port)
-// that no probe reaches is not opened as a file: the box says that no server answered there, and the working
-// folder stays empty, so no password becomes a file's name.
+// A text with no kind's hint shaped like a server address (a user, with or without a password, before "@",
+// or host:port) that no probe reaches is not opened as a file: the box says that no server answered there, and
+// the working folder stays empty, so no password becomes a file's name. (A host name that cannot be looked up:
+// NameLookup_test.)
 TEST(SqliteStructure, AServerAddressThatNoProbeReachesCreatesNoFile) {
   TempDir dir;
   ScopedWorkingDir cwd(dir.path());
   const RefusingPort refusing;
   const std::string texts[] = {
-      "admin:S3cret@dbserver.invalid",
+      "admin:S3cret@localhost:" + refusing.port(),
+      "admin@localhost",
+      "admin@127.0.0.1:" + refusing.port(),
       "usuario:senha@meu_dsn",
       "admin:S3cret@127.0.0.1:" + refusing.port(),
       "127.0.0.1:" + refusing.port(),
@@ -109,18 +112,19 @@ TEST(SqliteStructure, AServerAddressThatNoProbeReachesCreatesNoFile) {
               (std::vector<RecordedBox>{
                   {"Erro",
                    "Erro ao acessar o banco de dados: nenhum servidor respondeu nesse endereço (PostgreSQL e "
-                   "MySQL foram tentados); um texto com usuário e senha antes de @, ou com host:porta, não é "
-                   "aberto como arquivo SQLite, e nenhum arquivo foi criado"}}))
+                   "MySQL foram tentados); um texto com usuário antes de @ (com ou sem senha), ou com "
+                   "host:porta, não é aberto como arquivo SQLite, e nenhum arquivo foi criado"}}))
         << text;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << text;
   }
 }
 
-// Only those shapes: a user without a password, a colon without a port and an SQLite suffix are still paths.
+// Only those shapes: an "@" with nothing after it, a colon without a port and an SQLite suffix are still
+// paths.
 TEST(SqliteStructure, TextsNotShapedLikeAServerAddressStayFiles) {
   TempDir dir;
   ScopedWorkingDir cwd(dir.path());
-  for (const std::string text : {"copia@backup", "vendas:antigas", "ana:x@copia.db"}) {
+  for (const std::string text : {"copia@", "vendas:antigas", "ana:x@copia.db"}) {
     RecordingMessages messages;
     EXPECT_TRUE(DatabaseInspector(text, messages).get_table_structure().empty()) << text;
     EXPECT_TRUE(messages.boxes.empty()) << text;
