@@ -14,6 +14,8 @@ struct ServerAddress {
 };
 
 ServerAddress postgres_server();
+// The streaming standby of the test PostgreSQL (read-only; the full set of test servers only).
+ServerAddress postgres_standby();
 ServerAddress mariadb_server();
 // Node n (1 to 3) of the test Galera cluster.
 ServerAddress galera_node(int n);
