@@ -1,5 +1,6 @@
 // The addresses of real servers: a list of PostgreSQL hosts as libpq takes it (the test PostgreSQL and its
-// streaming standby), and the refusal of a list by the other clients.
+// streaming standby), and a MySQL/MariaDB port that means TCP even to "localhost" while no port keeps the Unix
+// socket.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -136,6 +137,49 @@ TEST(ServerAddresses, OnlyPostgresTakesAListOfHosts) {
           << c.text;
     }
   }
+}
+
+// How the MariaDB server sees the session: "127.0.0.1:PORT" over TCP, "localhost" over its Unix socket.
+std::string session_host(const std::string& text) {
+  const auto rows = open_database(DatabaseKind::kMysql, text)
+                        ->query("SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()");
+  return rows.at(0).at(0).value_or("NULL");
+}
+
+// The test user mmb is known from 127.0.0.1 only, and root logs in without a password over the socket only.
+TEST(ServerAddresses, MysqlPortMeansTcpAndNoPortKeepsTheSocket) {
+  const ServerAddress s = mariadb_server();
+  const std::string mmb = percent_encode(s.user) + ":" + percent_encode(s.password);
+  const std::string socket = "unix_socket=" + percent_encode(mariadb_socket());
+  const struct {
+    std::string text;
+    bool tcp;
+  } cases[] = {
+      {"mysql://" + mmb + "@localhost:" + s.port + "/" + s.database, true},
+      {"mysql://" + mmb + "@:" + s.port + "/" + s.database, true},
+      {mmb + "@localhost:" + s.port + "/" + s.database, true},
+      {"mysql://root@localhost/" + s.database + "?" + socket, false},
+      // The socket named in the text wins over the port.
+      {"mysql://root@localhost:" + s.port + "/" + s.database + "?" + socket, false},
+  };
+  for (const auto& c : cases) {
+    const std::string host = session_host(c.text);
+    if (c.tcp)
+      EXPECT_TRUE(host.starts_with("127.0.0.1:")) << c.text << " -> " << host;
+    else
+      EXPECT_EQ(host, "localhost") << c.text;
+  }
+}
+
+// "localhost" with a port that refuses: the box is Connector/C's failure at that port, not at a socket.
+TEST(ServerAddresses, MysqlLocalhostWithARefusingPortFailsOverTcp) {
+  const RefusingPort refusing;
+  RecordingMessages messages;
+  DatabaseInspector inspector("mysql://u:segredo@localhost:" + refusing.port() + "/db", messages);
+  EXPECT_TRUE(inspector.get_table_structure().empty());
+  EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro",
+                                                       "Erro ao acessar o banco de dados: Can't connect to "
+                                                       "server on 'localhost' (111)"}}));
 }
 
 }  // namespace

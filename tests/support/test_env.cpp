@@ -27,6 +27,8 @@ ServerAddress postgres_standby() {
   return address;
 }
 
+std::string mariadb_socket() { return required_env("MMB_TEST_SERVERS_DIR") + "/mariadb/mysqld.sock"; }
+
 ServerAddress mariadb_server() {
   return {required_env("MMB_TEST_MYSQL_HOST"), required_env("MMB_TEST_MYSQL_PORT"), required_env("MMB_TEST_MYSQL_USER"),
           required_env("MMB_TEST_MYSQL_PASSWORD"), required_env("MMB_TEST_MYSQL_DB")};
