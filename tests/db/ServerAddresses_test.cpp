@@ -1,6 +1,6 @@
 // The addresses of real servers: a list of PostgreSQL hosts as libpq takes it (the test PostgreSQL and its
-// streaming standby), and a MySQL/MariaDB port that means TCP even to "localhost" while no port keeps the Unix
-// socket.
+// streaming standby), a MySQL/MariaDB port that means TCP even to "localhost" while no port keeps the Unix
+// socket, and the port of an ODBC address in the keyword the driver reads.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -180,6 +180,24 @@ TEST(ServerAddresses, MysqlLocalhostWithARefusingPortFailsOverTcp) {
   EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro",
                                                        "Erro ao acessar o banco de dados: Can't connect to "
                                                        "server on 'localhost' (111)"}}));
+}
+
+// The address's port reaches each driver in the keyword it reads (psqlODBC took "host,port" for two hosts).
+TEST(ServerAddresses, OdbcPortReachesTheDriver) {
+  const ServerAddress pg = postgres_server(), my = mariadb_server();
+  const struct {
+    std::string text, query, port;
+  } cases[] = {
+      {"mssql+odbc://" + percent_encode(pg.user) + ":" + percent_encode(pg.password) + "@" + pg.host + ":" + pg.port +
+           "/" + pg.database + "?driver=PostgreSQL+Unicode",
+       "SELECT inet_server_port()", pg.port},
+      {"mssql+odbc://" + percent_encode(my.user) + ":" + percent_encode(my.password) + "@" + my.host + ":" + my.port +
+           "/" + my.database + "?driver=MariaDB+Unicode",
+       "SELECT @@port", my.port},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(open_database(DatabaseKind::kSqlServer, c.text)->query(c.query), (std::vector<TextRow>{{c.port}}))
+        << c.text;
 }
 
 }  // namespace
