@@ -114,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                            "connection to server at \"127.0.0.1\", port {standby} failed: session is read-only"}}),
     [](const testing::TestParamInfo<PostgresHostsCase>& info) { return std::string(info.param.name); });
 
+// Without a scheme the text is probed: the PostgreSQL probe takes the list as libpq does, standby first.
+TEST(ServerAddresses, ListOfHostsWithoutASchemeIsDetectedAsPostgres) {
+  const ServerAddress s = postgres_server();
+  RecordingMessages messages;
+  DatabaseInspector inspector(percent_encode(s.user) + ":" + percent_encode(s.password) +
+                                  "@127.0.0.1:" + postgres_standby().port + ",127.0.0.1:" + s.port + "/" + s.database +
+                                  "?target_session_attrs=read-write",
+                              messages);
+  EXPECT_EQ(inspector.db_type, DatabaseKind::kPostgres);
+  inspector.get_table_structure();
+  EXPECT_TRUE(messages.boxes.empty()) << messages.boxes[0].text;
+}
+
 // The other clients reach one server; a list of hosts is refused before any connect.
 TEST(ServerAddresses, OnlyPostgresTakesAListOfHosts) {
   const struct {
