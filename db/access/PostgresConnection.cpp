@@ -2,7 +2,6 @@
 
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "db/access/CatalogBuilder.h"
@@ -83,6 +82,18 @@ class ConnectionKeywords {
   std::vector<const char*> keywords_, values_;
 };
 
+// The position of the host a ServerSilent names (libpq's name and port of it), from the `first` on; a host
+// written without a port is named with the port libpq gave it.
+size_t silent_host_index(const DatabaseUrl& url, size_t first, const std::string& address) {
+  for (size_t i = first; i <= url.other_hosts.size(); ++i) {
+    const HostAndPort& host = i == 0 ? HostAndPort{url.host, url.port} : url.other_hosts[i - 1];
+    if (address == server_address(host.host, host.port) ||
+        (host.port.empty() && address.starts_with(server_address(host.host, "") + ":")))
+      return i;
+  }
+  return first;
+}
+
 // libpq tries a list of hosts one after the other but moves on only when a host fails, so a host that took the
 // connection and stays silent would hold the hosts after it until the limit. Each host gets the limit instead,
 // as libpq's own connect_timeout gives each host in its blocking connect: once the limit has passed, the connect
@@ -93,14 +104,13 @@ PqConn connect_host_by_host(const DatabaseUrl& url, Progress& progress, std::chr
   std::chrono::seconds silent_limit{0};
   for (size_t first = 0;;) {
     const ConnectionKeywords keywords(url, first);
-    size_t begun = 0;
     try {
       // The database name is a name, never a second connection string.
-      return pq_connect(keywords.keywords(), keywords.values(), progress, limit, &begun);
+      return pq_connect(keywords.keywords(), keywords.values(), progress, limit);
     } catch (const ServerSilent& e) {
       silent += (silent.empty() ? "" : ", ") + e.address();
       silent_limit = e.limit();
-      first += std::max<size_t>(begun, 1);
+      first = silent_host_index(url, first, e.address()) + 1;
       if (first >= host_count || url.option("hostaddr")) throw ServerSilent("PostgreSQL", silent, silent_limit);
     } catch (const DatabaseError& e) {
       if (silent.empty()) throw;

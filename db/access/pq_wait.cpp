@@ -38,7 +38,7 @@ ConnectDeadline connect_deadline(PGconn* conn, std::chrono::seconds limit) {
 void PqConnDeleter::operator()(PGconn* conn) const noexcept { PQfinish(conn); }
 
 PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress,
-                  std::chrono::seconds limit, size_t* hosts_begun) {
+                  std::chrono::seconds limit) {
   PqConn conn(PQconnectStartParams(keywords, values, 0));
   if (!conn) throw_pq_error(nullptr, nullptr, "PQconnectStartParams");
   ConnectDeadline deadline = connect_deadline(conn.get(), limit);
@@ -47,17 +47,12 @@ PqConn pq_connect(const char* const* keywords, const char* const* values, Progre
   // libpq names the host it is trying; a change of name or port is the next host of the list, which gets a
   // limit of its own.
   std::string trying = tried_address(conn.get());
-  size_t begun = 1;
   while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
     if (std::string now = tried_address(conn.get()); now != trying) {
       trying = std::move(now);
-      ++begun;
       deadline = connect_deadline(conn.get(), limit);
     }
-    if (deadline.passed()) {
-      if (hosts_begun) *hosts_begun = begun;
-      throw ServerSilent("PostgreSQL", trying, deadline.limit());
-    }
+    if (deadline.passed()) throw ServerSilent("PostgreSQL", trying, deadline.limit());
     // The socket can change while libpq tries the host's addresses one after the other.
     if (wait_for_socket(PQsocket(conn.get()), status == PGRES_POLLING_READING ? POLLIN : POLLOUT, progress) != 0)
       status = PQconnectPoll(conn.get());

@@ -17,11 +17,9 @@
 // Throws DatabaseError with libpq's message, and ServerSilent, naming the host libpq was trying, once the
 // connect has taken the connection's own connect_timeout, or `limit` when it has none (0: no limit);
 // PQconnectPoll does not time itself. Of a list of hosts libpq tries one after the other, each until it
-// fails, each within the limit; `hosts_begun`, when given, counts the hosts libpq has begun (the one it was
-// trying the last of them), for a caller that starts again after a silent host. The host name is looked up
-// by libpq before the first poll, blocking.
+// fails, each within the limit. The host name is looked up by libpq before the first poll, blocking.
 PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress,
-                  std::chrono::seconds limit, size_t* hosts_begun = nullptr);
+                  std::chrono::seconds limit);
 
 // Sends everything libpq holds for the server; throws DatabaseError when the connection fails.
 void pq_flush(PGconn* conn, Progress& progress);

@@ -95,6 +95,7 @@ TEST(SilentServer, EachHostOfAPostgresListGetsTheLimit) {
   } cases[] = {
       {"127.0.0.1:{silent},127.0.0.1:{primary}", "", 1},
       {"127.0.0.1:{silent},127.0.0.1:{refused},127.0.0.1:{primary}", "", 1},
+      {"127.0.0.1:{refused},127.0.0.1:{silent},127.0.0.1:{primary}", "", 1},
       {"127.0.0.1:{silent},127.0.0.1:{silent2}",
        "o servidor PostgreSQL em 127.0.0.1:{silent}, 127.0.0.1:{silent2} não respondeu em 1 s", 2},
       {"127.0.0.1:{silent},127.0.0.1:{refused}",
