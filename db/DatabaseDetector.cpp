@@ -55,7 +55,7 @@ bool path_exists(const std::string& connection_text) {
 
 // A MySQL server greets at once, and libpq fails on that greeting, so a server that left the PostgreSQL
 // probe unanswered for the limit would leave the MySQL probe unanswered too; it is not made, and the probes
-// wait at most one limit in all.
+// wait at most one limit in all (one for each host of a PostgreSQL list).
 Detection probe_servers(const std::string& connection_text, Progress& progress, std::chrono::seconds connect_limit) {
   if (path_exists(connection_text)) return {DatabaseKind::kSqlite, std::nullopt};
   const ProbeOutcome postgres = probe(DatabaseKind::kPostgres, connection_text, progress, connect_limit);

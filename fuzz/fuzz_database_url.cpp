@@ -19,6 +19,11 @@ void check_promises(const DatabaseUrl& url) {
   fuzz::check(url.port.size() <= 5, "a port has at most five digits");
   for (const char c : url.port) fuzz::check(c >= '0' && c <= '9', "a port is digits");
   fuzz::check(url.port.empty() || std::stoi(url.port) <= 65535, "a port is at most 65535");
+  for (const HostAndPort& other : url.other_hosts) {
+    fuzz::check(!other.host.empty(), "a host of a list is not empty");
+    fuzz::check(other.port.size() <= 5 && (other.port.empty() || std::stoi(other.port) <= 65535),
+                "a port of a list is at most 65535");
+  }
   fuzz::check(!url.password || url.user, "a password comes with a user");
   for (const auto& [name, value] : url.options) fuzz::check(url.option(name).has_value(), "every option is found");
 }
@@ -66,23 +71,26 @@ void round_trip(FuzzedDataProvider& in) {
 
   // A NUL byte in any part is refused (the clients would cut the text there); every other URL parses.
   const auto holds_nul = [](const std::string& part) { return part.find('\0') != std::string::npos; };
-  bool has_nul = (expected.user && holds_nul(*expected.user)) || (expected.password && holds_nul(*expected.password)) ||
+  bool refused = (expected.user && holds_nul(*expected.user)) || (expected.password && holds_nul(*expected.password)) ||
                  holds_nul(expected.host) || holds_nul(expected.database);
-  for (const auto& [name, value] : expected.options) has_nul = has_nul || holds_nul(name) || holds_nul(value);
+  // A ',' in a host, even encoded, would split libpq's list of hosts, so it is refused too.
+  refused = refused || expected.host.find(',') != std::string::npos;
+  for (const auto& [name, value] : expected.options) refused = refused || holds_nul(name) || holds_nul(value);
 
   DatabaseUrl parsed;
   try {
     parsed = DatabaseUrl::parse(url);
   } catch (const DatabaseError&) {
-    fuzz::check(has_nul, "a URL of encoded parts without NUL parses");
+    fuzz::check(refused, "a URL of encoded parts without NUL, and no ',' in its host, parses");
     return;
   }
-  fuzz::check(!has_nul, "a URL with an encoded NUL is refused");
+  fuzz::check(!refused, "a URL with an encoded NUL, or a ',' in its host, is refused");
   fuzz::check(parsed.scheme == expected.scheme, "the scheme comes back");
   fuzz::check(parsed.user == expected.user, "the user comes back");
   fuzz::check(parsed.password == expected.password, "the password comes back");
   fuzz::check(parsed.host == expected.host, "the host comes back");
   fuzz::check(parsed.port == expected.port, "the port comes back");
+  fuzz::check(parsed.other_hosts.empty(), "one host makes no list");
   fuzz::check(parsed.database == expected.database, "the database comes back");
   fuzz::check(parsed.options == expected.options, "the options come back in order");
 }

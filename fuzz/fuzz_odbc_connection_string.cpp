@@ -1,7 +1,8 @@
 // The SQL Server and Oracle connection-string builders on URLs of any parts: parsed back by the ODBC
 // grammar (KEY=value pairs split at ';', a value in braces running to a '}' not doubled, '}}' standing for
 // '}'), a built string holds exactly the keywords the URL asks for, in order, each with its value unchanged:
-// no value can add or change a keyword. A refusal is a DatabaseError, and only for the reasons documented.
+// no value can add or change a keyword, and the address's port is never part of a host but for Microsoft's
+// drivers. A refusal is a DatabaseError, and only for the reasons documented.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -99,7 +100,10 @@ DatabaseUrl any_url(FuzzedDataProvider& in) {
   if (in.ConsumeBool()) url.port = std::to_string(in.ConsumeIntegralInRange<int>(0, 65535));
   if (in.ConsumeBool()) url.database = any_text(in, 32);
   for (int k = in.ConsumeIntegralInRange<int>(0, 4); k > 0; --k) {
-    std::string name = in.ConsumeBool() ? "driver" : in.ConsumeBool() ? "Encrypt" : in.ConsumeRandomLengthString(12);
+    std::string name = in.ConsumeBool()   ? "driver"
+                       : in.ConsumeBool() ? "Encrypt"
+                       : in.ConsumeBool() ? "Port"
+                                          : in.ConsumeRandomLengthString(12);
     url.options.emplace_back(std::move(name), any_text(in, 32));
   }
   return url;
@@ -107,10 +111,18 @@ DatabaseUrl any_url(FuzzedDataProvider& in) {
 
 bool names_dsn(const DatabaseUrl& url) { return url.port.empty() && url.database.empty(); }
 
+// The SQL Server path writes the address's port in PORT for this URL's driver.
+bool port_keyword(const DatabaseUrl& url) {
+  return !url.port.empty() && !names_dsn(url) &&
+         odbc_port_form(url.option("driver").value_or(kDefaultSqlServerDriver)) == OdbcPortForm::kPortKeyword;
+}
+
 // Why the builders must refuse this URL, if they must.
-bool must_refuse(const DatabaseUrl& url) {
-  for (const auto& [name, value] : url.options)
+bool must_refuse(const DatabaseUrl& url, bool oracle) {
+  for (const auto& [name, value] : url.options) {
     if (!iequals(name, "driver") && !is_plain_keyword(name)) return true;
+    if (!oracle && port_keyword(url) && iequals(name, "PORT")) return true;
+  }
   return names_dsn(url) && (url.host.empty() || url.option("driver").has_value());
 }
 
@@ -126,7 +138,8 @@ Pairs expected_pairs(const DatabaseUrl& url, bool oracle) {
     pairs.emplace_back("DBQ", address);
   } else {
     pairs.emplace_back("DRIVER", url.option("driver").value_or(kDefaultSqlServerDriver));
-    pairs.emplace_back("SERVER", url.port.empty() ? url.host : url.host + "," + url.port);
+    pairs.emplace_back("SERVER", url.port.empty() || port_keyword(url) ? url.host : url.host + "," + url.port);
+    if (port_keyword(url)) pairs.emplace_back("PORT", url.port);
     if (!url.database.empty()) pairs.emplace_back("DATABASE", url.database);
   }
   if (url.user) pairs.emplace_back("UID", *url.user);
@@ -141,10 +154,10 @@ void check_builder(const DatabaseUrl& url, bool oracle) {
   try {
     built = oracle ? oracle_connection_string(url) : sqlserver_connection_string(url);
   } catch (const DatabaseError&) {
-    fuzz::check(must_refuse(url), "a refusal has a documented reason");
+    fuzz::check(must_refuse(url, oracle), "a refusal has a documented reason");
     return;
   }
-  fuzz::check(!must_refuse(url), "a URL that must be refused is refused");
+  fuzz::check(!must_refuse(url, oracle), "a URL that must be refused is refused");
   const std::optional<Pairs> parsed = parse_connection_string(built);
   fuzz::check(parsed.has_value(), "the built string keeps the ODBC grammar");
   fuzz::check(*parsed == expected_pairs(url, oracle), "the built string holds exactly the asked keywords and values");

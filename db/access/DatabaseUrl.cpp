@@ -54,25 +54,49 @@ std::string parse_port(std::string_view port) {
   return std::string(port);
 }
 
-void parse_host_and_port(std::string_view hostport, DatabaseUrl& url) {
+HostAndPort parse_host_and_port(std::string_view hostport) {
+  HostAndPort address;
   if (!hostport.empty() && hostport.front() == '[') {
     const size_t close = hostport.find(']');
     if (close == std::string_view::npos) throw_bad_url("falta o ']' do endereço IPv6");
-    url.host = percent_decode(hostport.substr(1, close - 1));
+    address.host = percent_decode(hostport.substr(1, close - 1));
     const std::string_view after = hostport.substr(close + 1);
-    if (after.empty()) return;
+    if (after.empty()) return address;
     if (after.front() != ':') throw_bad_url("texto depois do endereço IPv6");
-    url.port = parse_port(after.substr(1));
-    return;
+    address.port = parse_port(after.substr(1));
+    return address;
   }
   const size_t colon = hostport.find(':');
   if (colon == std::string_view::npos) {
-    url.host = percent_decode(hostport);
-    return;
+    address.host = percent_decode(hostport);
+    return address;
   }
   if (hostport.find(':', colon + 1) != std::string_view::npos) throw_bad_url("um endereço IPv6 vai entre colchetes");
-  url.host = percent_decode(hostport.substr(0, colon));
-  url.port = parse_port(hostport.substr(colon + 1));
+  address.host = percent_decode(hostport.substr(0, colon));
+  address.port = parse_port(hostport.substr(colon + 1));
+  return address;
+}
+
+// One host:port, or several separated by ','; a ',' never occurs inside brackets or a port.
+void parse_hosts(std::string_view authority, DatabaseUrl& url) {
+  const bool several = authority.find(',') != std::string_view::npos;
+  for (bool first = true;; first = false) {
+    const size_t comma = authority.find(',');
+    const std::string_view item = authority.substr(0, comma);
+    if (several && item.empty()) throw_bad_url("um host vazio na lista de hosts");
+    HostAndPort address = parse_host_and_port(item);
+    if (address.host.find(',') != std::string::npos)
+      throw_bad_url("o host \"" + address.host + "\" contém ',', que separa os hosts de uma lista");
+    if (several && address.host.empty()) throw_bad_url("um host vazio na lista de hosts");
+    if (first) {
+      url.host = std::move(address.host);
+      url.port = std::move(address.port);
+    } else {
+      url.other_hosts.push_back(std::move(address));
+    }
+    if (comma == std::string_view::npos) return;
+    authority = authority.substr(comma + 1);
+  }
 }
 
 void parse_user_info(std::string_view info, DatabaseUrl& url) {
@@ -155,13 +179,14 @@ DatabaseUrl DatabaseUrl::parse(std::string_view text) {
   const size_t authority_start = at == std::string_view::npos ? 0 : at + 1;
   const size_t slash = main.find('/', authority_start);
   if (at != std::string_view::npos) parse_user_info(main.substr(0, at), url);
-  parse_host_and_port(
+  parse_hosts(
       main.substr(authority_start, slash == std::string_view::npos ? std::string_view::npos : slash - authority_start),
       url);
   if (slash != std::string_view::npos) url.database = percent_decode(main.substr(slash + 1));
   refuse_nul(url.user.value_or(""), "o usuário");
   refuse_nul(url.password.value_or(""), "a senha");
   refuse_nul(url.host, "o host");
+  for (const HostAndPort& other : url.other_hosts) refuse_nul(other.host, "o host");
   refuse_nul(url.database, "o banco de dados");
   for (const auto& [name, value] : url.options) {
     refuse_nul(name, "o nome de uma opção");

@@ -111,6 +111,12 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std
   mysql_options(conn, MYSQL_OPT_NONBLOCK, nullptr);
   const std::optional<std::string> socket = url.option("unix_socket");
   const unsigned port = url.port.empty() ? 0 : static_cast<unsigned>(std::stoul(url.port));
+  // Connector/C takes the host "localhost" (and no host) for its Unix socket and drops the port; a port
+  // written in the text means TCP to that port, under the name written, which TLS checks the certificate for.
+  if (!url.port.empty() && !socket) {
+    const unsigned tcp = MYSQL_PROTOCOL_TCP;
+    mysql_options(conn, MYSQL_OPT_PROTOCOL, &tcp);
+  }
   MYSQL* connected = nullptr;
   // Connector/C looks the name up again inside its first call, blocking; the lookup here keeps the limit
   // when no name server answers, which that call would wait out for 30 s.

@@ -26,8 +26,9 @@ std::string mysql_message(const char* message);
 
 class MysqlConnection : public NonBlockingConnection {
  public:
-  // Connects to the URL's host, port, user, password and database. Accepted options: connect_timeout,
-  // read_timeout, write_timeout (seconds) and unix_socket; any other option is refused. The connect throws
+  // Connects to the URL's host, port, user, password and database; a port means TCP, "localhost" too, and
+  // without one "localhost" (or no host) is the Unix socket. Accepted options: connect_timeout, read_timeout,
+  // write_timeout (seconds) and unix_socket (which keeps the socket); any other option is refused. The connect throws
   // ServerSilent after connect_timeout seconds (0: no limit), or `connect_limit` without that option; reads
   // and writes have the client's own time limits unless the options say otherwise. `progress` outlives the
   // connection.

@@ -33,13 +33,34 @@ std::vector<TextRow> rows_of(const PGresult* result) {
   return rows;
 }
 
-// The URL's parts as libpq connection keywords; the options come first so that our client_encoding wins.
+// libpq's lists of the hosts from the `first` on and their ports: "h1,h2" and "5432,5433", a port left empty
+// where its host has none (libpq's default port); no port list when no host has a port, so that a ?port=
+// option still applies to every host.
+std::pair<std::string, std::string> host_and_port_lists(const DatabaseUrl& url, size_t first) {
+  std::string hosts, ports;
+  bool any_port = false;
+  for (size_t i = first; i <= url.other_hosts.size(); ++i) {
+    const HostAndPort address = i == 0 ? HostAndPort{url.host, url.port} : url.other_hosts[i - 1];
+    if (i > first) {
+      hosts += ",";
+      ports += ",";
+    }
+    hosts += address.host;
+    ports += address.port;
+    any_port = any_port || !address.port.empty();
+  }
+  return {hosts, any_port ? ports : ""};
+}
+
+// The URL's parts as libpq connection keywords, its hosts from the `first` on; the options come first so that
+// our client_encoding wins.
 class ConnectionKeywords {
  public:
-  explicit ConnectionKeywords(const DatabaseUrl& url) {
+  ConnectionKeywords(const DatabaseUrl& url, size_t first) {
     for (const auto& [name, value] : url.options) add(name, value);
-    add("host", url.host);
-    add("port", url.port);
+    const auto [hosts, ports] = host_and_port_lists(url, first);
+    add("host", hosts);
+    add("port", ports);
     add("user", url.user.value_or(""));
     add("password", url.password.value_or(""));
     add("dbname", url.database);
@@ -62,18 +83,53 @@ class ConnectionKeywords {
   std::vector<const char*> keywords_, values_;
 };
 
+// The position of the host a ServerSilent names (libpq's name and port of it), from the `first` on; a host
+// written without a port is named with the port libpq gave it.
+size_t silent_host_index(const DatabaseUrl& url, size_t first, const std::string& address) {
+  for (size_t i = first; i <= url.other_hosts.size(); ++i) {
+    const HostAndPort& host = i == 0 ? HostAndPort{url.host, url.port} : url.other_hosts[i - 1];
+    if (address == server_address(host.host, host.port) ||
+        (host.port.empty() && address.starts_with(server_address(host.host, "") + ":")))
+      return i;
+  }
+  return first;
+}
+
+// libpq tries a list of hosts one after the other but moves on only when a host fails, so a host that took the
+// connection and stays silent would hold the hosts after it until the limit. Each host gets the limit instead,
+// as libpq's own connect_timeout gives each host in its blocking connect: once the limit has passed, the connect
+// starts again from the host after the silent one. (Not with ?hostaddr=, whose list is libpq's alone.)
+PqConn connect_host_by_host(const DatabaseUrl& url, Progress& progress, std::chrono::seconds limit) {
+  const size_t host_count = 1 + url.other_hosts.size();
+  std::string silent;  // the hosts passed over, "h1:p1, h2:p2"
+  std::chrono::seconds silent_limit{0};
+  for (size_t first = 0;;) {
+    const ConnectionKeywords keywords(url, first);
+    try {
+      // The database name is a name, never a second connection string.
+      return pq_connect(keywords.keywords(), keywords.values(), progress, limit);
+    } catch (const ServerSilent& e) {
+      silent += (silent.empty() ? "" : ", ") + e.address();
+      silent_limit = e.limit();
+      first = silent_host_index(url, first, e.address()) + 1;
+      if (first >= host_count || url.option("hostaddr")) throw ServerSilent("PostgreSQL", silent, silent_limit);
+    } catch (const DatabaseError& e) {
+      if (silent.empty()) throw;
+      throw DatabaseError(ServerSilent("PostgreSQL", silent, silent_limit).what() + std::string("; ") + e.what());
+    }
+  }
+}
+
 }  // namespace
 
 PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
     : NonBlockingConnection(progress), url_(url) {
-  const ConnectionKeywords keywords(url);
   // libpq looks a name up inside PQconnectStartParams, blocking: a name server that does not answer would
   // hold it for the resolver's whole time-out (10 s here), the window frozen. A list of hosts, or an address
   // given beside the name, is left to libpq.
-  if (url.host.find(',') == std::string::npos && !url.option("hostaddr"))
+  if (url.other_hosts.empty() && !url.option("hostaddr"))
     look_up_host(url.host, progress_, ConnectDeadline(connect_limit, "PostgreSQL", server_address(url.host, url.port)));
-  // The database name is a name, never a second connection string.
-  conn_ = pq_connect(keywords.keywords(), keywords.values(), progress_, connect_limit);
+  conn_ = connect_host_by_host(url, progress_, connect_limit);
   // libpq prints notices (NOTICE, WARNING) on standard error by default; the program writes nothing there.
   PQsetNoticeProcessor(
       conn_.get(), [](void*, const char*) {}, nullptr);

@@ -20,9 +20,10 @@ class PostgresConnection : public NonBlockingConnection {
   static constexpr std::chrono::milliseconds kCommitSettleTime{3000};
 
   // Connects to the URL's host, port, user, password and database; every ?name=value option is passed
-  // to libpq as a connection keyword. Throws DatabaseError with libpq's message, and ServerSilent when the
-  // connect takes longer than the URL's connect_timeout, or `connect_limit` without one. `progress`
-  // outlives the connection.
+  // to libpq as a connection keyword, and a list of hosts as libpq's lists (host=h1,h2 port=5432,5433), which
+  // libpq tries in turn. Throws DatabaseError with libpq's message, and ServerSilent when the connect takes
+  // longer than the URL's connect_timeout, or `connect_limit` without one, on every host of the list; a host
+  // silent past the limit is passed over for the next. `progress` outlives the connection.
   explicit PostgresConnection(const DatabaseUrl& url, Progress& progress = Progress::none(),
                               std::chrono::seconds connect_limit = kDefaultConnectLimit);
   PostgresConnection(const PostgresConnection&) = delete;

@@ -65,11 +65,13 @@ void refuse_dangerous_option(std::string_view name) {
       throw DatabaseError("opção ODBC recusada: \"" + std::string(name) + "\" " + std::string(refused.why));
 }
 
-bool names_freetds(std::string_view driver) {
-  for (size_t at = 0; at + 7 <= driver.size(); ++at)
-    if (iequals(driver.substr(at, 7), "freetds")) return true;
+bool contains_word(std::string_view text, std::string_view word) {
+  for (size_t at = 0; at + word.size() <= text.size(); ++at)
+    if (iequals(text.substr(at, word.size()), word)) return true;
   return false;
 }
+
+bool names_freetds(std::string_view driver) { return contains_word(driver, "freetds"); }
 
 bool names_dsn(const DatabaseUrl& url) { return url.port.empty() && url.database.empty(); }
 
@@ -97,11 +99,14 @@ void append_credentials(std::string& out, const DatabaseUrl& url) {
   if (url.password) append(out, "PWD", *url.password);
 }
 
-void append_other_options(std::string& out, const DatabaseUrl& url) {
+// `port_written`: the address's port went into a PORT keyword, which an option may not give again.
+void append_other_options(std::string& out, const DatabaseUrl& url, bool port_written = false) {
   for (const auto& [name, value] : url.options) {
     if (iequals(name, "driver")) continue;
     if (!is_plain_keyword(name)) throw DatabaseError("nome de opção ODBC inválido: \"" + name + "\"");
     refuse_dangerous_option(name);
+    if (port_written && iequals(name, "PORT"))
+      throw DatabaseError("opção ODBC recusada: \"" + name + "\" " + std::string(kFromAddress));
     append(out, name, value);
   }
 }
@@ -134,15 +139,27 @@ std::string odbc_value(std::string_view value) {
   return out;
 }
 
+OdbcPortForm odbc_port_form(std::string_view driver) {
+  if (names_freetds(driver)) return OdbcPortForm::kPortKeyword;
+  for (std::string_view microsoft : {"SQL Server", "SQL Native Client", "msodbcsql", "sqlncli"})
+    if (contains_word(driver, microsoft)) return OdbcPortForm::kInServer;
+  return OdbcPortForm::kPortKeyword;
+}
+
 std::string sqlserver_connection_string(const DatabaseUrl& url) {
   if (std::string dsn = dsn_connection_string(url); !dsn.empty()) return dsn;
   std::string out;
   const std::string driver = url.option("driver").value_or(kDefaultSqlServerDriver);
   append_driver(out, driver);
-  append(out, "SERVER", url.port.empty() ? url.host : url.host + "," + url.port);
+  const bool port_keyword = !url.port.empty() && odbc_port_form(driver) == OdbcPortForm::kPortKeyword;
+  if (url.port.empty() || port_keyword)
+    append(out, "SERVER", url.host);
+  else
+    append(out, "SERVER", url.host + "," + url.port);
+  if (port_keyword) append(out, "PORT", url.port);
   if (!url.database.empty()) append(out, "DATABASE", url.database);
   append_credentials(out, url);
-  append_other_options(out, url);
+  append_other_options(out, url, port_keyword);
   if (names_freetds(driver) && !url.option("TDS_Version")) append(out, "TDS_Version", kFreeTdsVersion);
   return out;
 }

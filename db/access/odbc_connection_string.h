@@ -20,8 +20,17 @@ std::string odbc_value(std::string_view value);
 // what "auto" tries first, and SQL Server answers it with the version it speaks.
 inline constexpr const char* kFreeTdsVersion = "7.4";
 
+// Where a driver takes the server's port. Microsoft's drivers for SQL Server (a name holding "SQL Server",
+// "SQL Native Client", "msodbcsql" or "sqlncli", FreeTDS's excepted) read it after the host, SERVER=host,port;
+// FreeTDS, psqlODBC and MariaDB ODBC read SERVER=host;PORT=port, and would take "host,port" for a second
+// host (psqlODBC) or a name to look up. A driver not known to be Microsoft's gets the PORT keyword, so
+// that a port never becomes a host.
+enum class OdbcPortForm { kInServer, kPortKeyword };
+OdbcPortForm odbc_port_form(std::string_view driver);
+
 // user:password@name (no port, no database) names a DSN: "DSN=name;UID=user;PWD=password".
-// Otherwise "DRIVER={driver};SERVER=host,port;DATABASE=database;UID=user;PWD=password"; ?driver= names
+// Otherwise "DRIVER={driver};SERVER=host,port;DATABASE=database;UID=user;PWD=password", or
+// "SERVER=host;PORT=port" where odbc_port_form says so (and then a PORT option is refused); ?driver= names
 // the driver (default kDefaultSqlServerDriver) and every other option is appended as "Name=value", then
 // "TDS_Version=7.4" when the driver's name contains "FreeTDS" and no TDS_Version option is given.
 // Throws DatabaseError for an option name that is not a plain keyword, for ?driver= with a DSN, and for an

@@ -42,6 +42,13 @@ std::unique_ptr<Connection> open_sqlite_url(const DatabaseUrl& url) {
   return std::make_unique<SqliteConnection>(url.database);
 }
 
+// libpq alone takes a list of hosts (and tries them in turn); the other clients reach one server.
+void refuse_other_hosts(const DatabaseUrl& url, DatabaseKind kind) {
+  if (kind != DatabaseKind::kPostgres && !url.other_hosts.empty())
+    throw DatabaseError("uma lista de hosts (host1:porta1,host2:porta2) só vale no PostgreSQL; o " +
+                        std::string(display_name(kind)) + " recebe um host só");
+}
+
 // A complete URL of one of our schemes, opened with the client of its scheme's kind.
 std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress, std::chrono::seconds limit) {
   const DatabaseUrl url = DatabaseUrl::parse(text);
@@ -49,6 +56,7 @@ std::unique_ptr<Connection> open_url(const std::string& text, Progress& progress
   if (!kind)
     throw DatabaseError("esquema de URL não suportado: \"" + url.scheme +
                         "://\" (use postgresql://, mysql://, mssql+odbc://, oracle+odbc:// ou sqlite:///)");
+  refuse_other_hosts(url, *kind);
   switch (*kind) {
     case DatabaseKind::kPostgres:
       return std::make_unique<PostgresConnection>(url, progress, limit);

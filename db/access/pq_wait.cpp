@@ -22,11 +22,15 @@ std::optional<std::chrono::seconds> own_connect_timeout(PGconn* conn) {
   return std::nullopt;
 }
 
-ConnectDeadline connect_deadline(PGconn* conn, std::chrono::seconds limit) {
+// The host and port libpq is trying now: of a list of hosts, the one it has reached.
+std::string tried_address(PGconn* conn) {
   const char* host = PQhost(conn);
   const char* port = PQport(conn);
-  return ConnectDeadline(own_connect_timeout(conn).value_or(limit), "PostgreSQL",
-                         server_address(host ? host : "", port ? port : ""));
+  return server_address(host ? host : "", port ? port : "");
+}
+
+ConnectDeadline connect_deadline(PGconn* conn, std::chrono::seconds limit) {
+  return ConnectDeadline(own_connect_timeout(conn).value_or(limit), "PostgreSQL", tried_address(conn));
 }
 
 }  // namespace
@@ -37,11 +41,18 @@ PqConn pq_connect(const char* const* keywords, const char* const* values, Progre
                   std::chrono::seconds limit) {
   PqConn conn(PQconnectStartParams(keywords, values, 0));
   if (!conn) throw_pq_error(nullptr, nullptr, "PQconnectStartParams");
-  const ConnectDeadline deadline = connect_deadline(conn.get(), limit);
+  ConnectDeadline deadline = connect_deadline(conn.get(), limit);
   PostgresPollingStatusType status =
       PQstatus(conn.get()) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  // libpq names the host it is trying; a change of name or port is the next host of the list, which gets a
+  // limit of its own.
+  std::string trying = tried_address(conn.get());
   while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
-    deadline.check();
+    if (std::string now = tried_address(conn.get()); now != trying) {
+      trying = std::move(now);
+      deadline = connect_deadline(conn.get(), limit);
+    }
+    if (deadline.passed()) throw ServerSilent("PostgreSQL", trying, deadline.limit());
     // The socket can change while libpq tries the host's addresses one after the other.
     if (wait_for_socket(PQsocket(conn.get()), status == PGRES_POLLING_READING ? POLLIN : POLLOUT, progress) != 0)
       status = PQconnectPoll(conn.get());

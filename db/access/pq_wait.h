@@ -14,9 +14,10 @@
 #include "db/access/PqConn.h"
 
 // PQconnectStartParams and PQconnectPoll (expand_dbname 0); returns the connection in non-blocking mode.
-// Throws DatabaseError with libpq's message, and ServerSilent once the connect has taken the connection's
-// own connect_timeout, or `limit` when it has none (0: no limit); PQconnectPoll does not time itself. The
-// host name is looked up by libpq before the first poll, blocking.
+// Throws DatabaseError with libpq's message, and ServerSilent, naming the host libpq was trying, once the
+// connect has taken the connection's own connect_timeout, or `limit` when it has none (0: no limit);
+// PQconnectPoll does not time itself. Of a list of hosts libpq tries one after the other, each until it
+// fails, each within the limit. The host name is looked up by libpq before the first poll, blocking.
 PqConn pq_connect(const char* const* keywords, const char* const* values, Progress& progress,
                   std::chrono::seconds limit);
 

@@ -12,6 +12,7 @@
 #include "db/TextToDatabase.h"
 #include "db/access/open_database.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/RefusingPort.h"
 #include "tests/support/ScopedWorkingDir.h"
 #include "tests/support/SilentListener.h"
 #include "tests/support/TempDir.h"
@@ -38,7 +39,7 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 struct SilentCase {
   const char* name;
   DatabaseKind kind;
-  const char* text;     // {port} stands for the listener's port
+  const char* text;     // {port} stands for the listener's port, {refused} for a port that refuses
   const char* failure;  // the same
 };
 
@@ -48,6 +49,9 @@ void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
 // path hands the same limit to the same OdbcConnection; no Oracle driver exists here to reach a listener.
 const SilentCase kSilentCases[] = {
     {"PostgreSQL", DatabaseKind::kPostgres, "postgresql://u@127.0.0.1:{port}/x",
+     "o servidor PostgreSQL em 127.0.0.1:{port} não respondeu em 1 s"},
+    // Of a list of hosts, the failure names the one libpq was trying: the first refused, the second silent.
+    {"PostgreSQLListOfHosts", DatabaseKind::kPostgres, "postgresql://u@127.0.0.1:{refused},127.0.0.1:{port}/x",
      "o servidor PostgreSQL em 127.0.0.1:{port} não respondeu em 1 s"},
     {"MySQL", DatabaseKind::kMysql, "mysql://u@127.0.0.1:{port}/x",
      "o servidor MySQL em 127.0.0.1:{port} não respondeu em 1 s"},
@@ -61,9 +65,12 @@ TEST_P(SilentServer, TheConnectGivesUpAfterTheLimitNamingTheServer) {
   const SilentCase& c = GetParam();
   required_env("ODBCSYSINI");
   SilentListener listener;
+  const RefusingPort refusing;
+  std::string text = c.text;
+  if (const size_t at = text.find("{refused}"); at != std::string::npos) text.replace(at, 9, refusing.port());
   const auto start = Clock::now();
   try {
-    open_database(c.kind, with_port(c.text, listener.port()), Progress::none(), kShortLimit);
+    open_database(c.kind, with_port(text, listener.port()), Progress::none(), kShortLimit);
     FAIL() << "the connect to a silent server succeeded";
   } catch (const ServerSilent& e) {
     EXPECT_EQ(e.what(), with_port(c.failure, listener.port()));
@@ -75,6 +82,54 @@ TEST_P(SilentServer, TheConnectGivesUpAfterTheLimitNamingTheServer) {
 
 INSTANTIATE_TEST_SUITE_P(Clients, SilentServer, testing::ValuesIn(kSilentCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each host of a PostgreSQL list gets the limit: a silent host is passed over for the next one, and the failure
+// names every silent host. {silent} and {silent2} stand for silent listeners, {refused} for a port that
+// refuses, {primary} for the test PostgreSQL.
+TEST(SilentServer, EachHostOfAPostgresListGetsTheLimit) {
+  const ServerAddress pg = postgres_server();
+  const struct {
+    const char* hosts;
+    const char* failure;  // empty: the connect reaches the test PostgreSQL
+    int limits;           // how many limits the connect takes
+  } cases[] = {
+      {"127.0.0.1:{silent},127.0.0.1:{primary}", "", 1},
+      {"127.0.0.1:{silent},127.0.0.1:{refused},127.0.0.1:{primary}", "", 1},
+      {"127.0.0.1:{refused},127.0.0.1:{silent},127.0.0.1:{primary}", "", 1},
+      {"127.0.0.1:{silent},127.0.0.1:{silent2}",
+       "o servidor PostgreSQL em 127.0.0.1:{silent}, 127.0.0.1:{silent2} não respondeu em 1 s", 2},
+      {"127.0.0.1:{silent},127.0.0.1:{refused}",
+       "o servidor PostgreSQL em 127.0.0.1:{silent} não respondeu em 1 s; connection to server at \"127.0.0.1\", "
+       "port {refused} failed: Connection refused",
+       1},
+  };
+  for (const auto& c : cases) {
+    SilentListener silent, silent2;
+    const RefusingPort refusing;
+    const auto ports = [&](std::string text) {
+      for (const auto& [mark, port] : {std::pair<std::string, std::string>{"{silent}", silent.port()},
+                                       {"{silent2}", silent2.port()},
+                                       {"{refused}", refusing.port()},
+                                       {"{primary}", pg.port}})
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+          text.replace(at, mark.size(), port);
+      return text;
+    };
+    const std::string text = "postgresql://" + percent_encode(pg.user) + ":" + percent_encode(pg.password) + "@" +
+                             ports(c.hosts) + "/" + pg.database;
+    const auto start = Clock::now();
+    try {
+      const auto connection = open_database(DatabaseKind::kPostgres, text, Progress::none(), kShortLimit);
+      EXPECT_STREQ(c.failure, "") << c.hosts;
+      EXPECT_EQ(connection->query("SELECT inet_server_port()"), (std::vector<TextRow>{{pg.port}})) << c.hosts;
+    } catch (const DatabaseError& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(ports(c.failure)) && *c.failure) << c.hosts << ": " << e.what();
+    }
+    const double took = seconds_since(start);
+    EXPECT_GE(took, 1.0 * c.limits * kShortLimit.count() - 0.05) << c.hosts;
+    EXPECT_LT(took, 1.0 * (c.limits * kShortLimit + kLateness).count()) << c.hosts;
+  }
+}
 
 // A text without a scheme or a keyword is probed; a server that leaves the PostgreSQL probe unanswered is
 // not probed again as MySQL, so the detection ends within one limit, naming the address without a kind.

@@ -4,6 +4,9 @@
 
 #include "db/access/Connection.h"
 
+// Beside HostAndPort's own namespace, where GoogleTest looks for it.
+void PrintTo(const HostAndPort& a, std::ostream* out) { *out << a.host << " " << a.port; }
+
 namespace {
 
 struct UrlCase {
@@ -30,6 +33,7 @@ TEST_P(DatabaseUrlParse, SplitsEveryPart) {
   EXPECT_EQ(url.port, c.port);
   EXPECT_EQ(url.database, c.database);
   EXPECT_EQ(url.options, c.options);
+  EXPECT_TRUE(url.other_hosts.empty());
 }
 
 const std::optional<std::string> kNone;
@@ -71,6 +75,70 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"sqlite:///dados/ana:x@copia.db", "sqlite", kNone, kNone, "", "", "dados/ana:x@copia.db", {}},
         UrlCase{"sqlite:////tmp/u@h:5432/v", "sqlite", kNone, kNone, "", "", "/tmp/u@h:5432/v", {}},
         UrlCase{"oracle://scott:tiger@orcl", "oracle", "scott", "tiger", "orcl", "", "", {}}));
+
+// libpq's form for a primary and its standbys: host:port pairs separated by ','; a port stays with its host.
+struct HostsCase {
+  const char* text;
+  const char* host;
+  const char* port;
+  std::vector<HostAndPort> other_hosts;
+  std::optional<std::string> password;
+};
+
+void PrintTo(const HostsCase& c, std::ostream* out) { *out << c.text; }
+
+class DatabaseUrlHosts : public testing::TestWithParam<HostsCase> {};
+
+TEST_P(DatabaseUrlHosts, SplitsTheListOfHosts) {
+  const HostsCase& c = GetParam();
+  const DatabaseUrl url = DatabaseUrl::parse(c.text);
+  EXPECT_EQ(url.host, c.host);
+  EXPECT_EQ(url.port, c.port);
+  EXPECT_EQ(url.other_hosts, c.other_hosts);
+  EXPECT_EQ(url.password, c.password);
+  EXPECT_EQ(url.database, "db");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseUrlHosts,
+    testing::Values(
+        HostsCase{
+            "postgresql://u:p@h1:5432,h2:5433/db?target_session_attrs=read-write", "h1", "5432", {{"h2", "5433"}}, "p"},
+        // IPv6 addresses in brackets among them; a host without a port keeps an empty one.
+        HostsCase{"postgresql://[::1]:5432,h2,[fe80::1%25eth0]:7/db",
+                  "::1",
+                  "5432",
+                  {{"h2", ""}, {"fe80::1%eth0", "7"}},
+                  kNone},
+        HostsCase{"postgresql://h1,[::1]:5432/db", "h1", "", {{"::1", "5432"}}, kNone},
+        // A ',' in the password is the password's: the hosts begin after the last '@'.
+        HostsCase{"postgresql://u:a,b@c@h1,h2/db", "h1", "", {{"h2", ""}}, "a,b@c"},
+        HostsCase{"postgresql://h1:1/db", "h1", "1", {}, kNone}));
+
+TEST(DatabaseUrl, RefusesAMalformedListOfHosts) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"postgresql://h1,,h2/db", "um host vazio na lista de hosts"},
+      {"postgresql://h1,/db", "um host vazio na lista de hosts"},
+      {"postgresql://,h1/db", "um host vazio na lista de hosts"},
+      {"postgresql://h1,:5433/db", "um host vazio na lista de hosts"},
+      {"postgresql://h1,h2:54x/db", "porta \"54x\""},
+      {"postgresql://h1,fe80::1/db", "um endereço IPv6 vai entre colchetes"},
+      // An encoded ',' would become a second host in libpq's list.
+      {"postgresql://h%2Cx/db", "o host \"h,x\" contém ',', que separa os hosts de uma lista"},
+      {"postgresql://h1,h%00x/db", "o host contém %00, o caractere NUL, que o cliente cortaria ali"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DatabaseUrl::parse(c.text);
+      ADD_FAILURE() << "no exception: " << c.text;
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("URL de banco de dados inválida: ") + c.why) << c.text;
+    }
+  }
+}
 
 TEST(DatabaseUrl, RefusesMalformedTexts) {
   for (const char* text : {"user:pass@host/db",             // no scheme

@@ -58,6 +58,49 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"x://[::1]:1521/orcl", "DRIVER={ODBC Driver 18 for SQL Server};SERVER=::1,1521;DATABASE=orcl",
                    "DRIVER={Oracle 21 ODBC driver};DBQ=[::1]:1521/orcl"}));
 
+// The port goes after the host only for Microsoft's drivers; every other driver, known or not, gets it in
+// PORT, where it can never be read as a second host.
+TEST(OdbcConnectionString, PortGoesWhereTheDriverReadsIt) {
+  const struct {
+    const char* url;
+    const char* sqlserver;
+  } cases[] = {
+      {"x://u@srv:1433/db", "DRIVER={ODBC Driver 18 for SQL Server};SERVER=srv,1433;DATABASE=db;UID=u"},
+      {"x://u@srv:1433/db?driver=ODBC+Driver+17+for+SQL+Server",
+       "DRIVER={ODBC Driver 17 for SQL Server};SERVER=srv,1433;DATABASE=db;UID=u"},
+      {"x://u@srv:1433/db?driver=SQL+Server+Native+Client+11.0",
+       "DRIVER={SQL Server Native Client 11.0};SERVER=srv,1433;DATABASE=db;UID=u"},
+      {"x://u@srv:1433/db?driver=%2Fopt%2Fmicrosoft%2Fmsodbcsql18%2Flib64%2Flibmsodbcsql-18.3.so",
+       "DRIVER={/opt/microsoft/msodbcsql18/lib64/libmsodbcsql-18.3.so};SERVER=srv,1433;DATABASE=db;UID=u"},
+      // The drivers' encryption options pass as written.
+      {"x://u@srv:1433/db?Encrypt=yes&TrustServerCertificate=yes",
+       "DRIVER={ODBC Driver 18 for SQL "
+       "Server};SERVER=srv,1433;DATABASE=db;UID=u;Encrypt=yes;TrustServerCertificate=yes"},
+      {"x://u@srv:1433/db?driver=FreeTDS&Encryption=require",
+       "DRIVER={FreeTDS};SERVER=srv;PORT=1433;DATABASE=db;UID=u;Encryption=require;TDS_Version=7.4"},
+      {"x://u@srv:1433/db?driver=FreeTDS+for+SQL+Server",
+       "DRIVER={FreeTDS for SQL Server};SERVER=srv;PORT=1433;DATABASE=db;UID=u;TDS_Version=7.4"},
+      {"x://u@127.0.0.1:15868/db?driver=PostgreSQL+Unicode",
+       "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=15868;DATABASE=db;UID=u"},
+      {"x://u@[::1]:5432/db?driver=PostgreSQL+Unicode",
+       "DRIVER={PostgreSQL Unicode};SERVER=::1;PORT=5432;DATABASE=db;UID=u"},
+      {"x://u@srv:3306/db?driver=MariaDB+Unicode", "DRIVER={MariaDB Unicode};SERVER=srv;PORT=3306;DATABASE=db;UID=u"},
+      {"x://u@srv:9/db?driver=Meu+Driver", "DRIVER={Meu Driver};SERVER=srv;PORT=9;DATABASE=db;UID=u"},
+      // Without a port no PORT is written, and the driver's own Port option passes.
+      {"x://u@srv/db?driver=PostgreSQL+Unicode&Port=5433",
+       "DRIVER={PostgreSQL Unicode};SERVER=srv;DATABASE=db;UID=u;Port=5433"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sqlserver_connection_string(DatabaseUrl::parse(c.url)), c.sqlserver) << c.url;
+
+  // A port in the address and another in an option: the address's stands, the option is refused.
+  try {
+    sqlserver_connection_string(DatabaseUrl::parse("x://u@srv:1433/db?driver=FreeTDS&port=2000"));
+    ADD_FAILURE() << "no exception";
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "opção ODBC recusada: \"port\" já vem do endereço");
+  }
+}
+
 TEST(OdbcConnectionString, OdbcValueBracesOnlyWhatNeedsIt) {
   EXPECT_EQ(odbc_value("plain value"), "plain value");
   EXPECT_EQ(odbc_value(""), "");

@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"SqlitePathHoldsNoPassword", DatabaseKind::kSqlite, "/dados/u:segredo@h.db", "segredo", "segredo"},
         MaskCase{"NoUserPart", DatabaseKind::kPostgres, "127.0.0.1:5432/segredo", "segredo", "segredo"},
         MaskCase{"UserWithoutPassword", DatabaseKind::kMysql, "segredo@host/db", "segredo", "segredo"},
+        // libpq's list of hosts, and one that does not parse (an empty host in the list).
+        MaskCase{"SeveralHosts", DatabaseKind::kPostgres, "postgresql://u:a,b@h1:5432,[::1]:5433/db",
+                 "password a,b for h1", "password **** for h1"},
+        MaskCase{"UnparsableListOfHosts", DatabaseKind::kPostgres, "u:segredo@h1,,h2/db", "erro segredo", "erro ****"},
         MaskCase{"EmptyPassword", DatabaseKind::kPostgres, "u:@host/db", "Access denied", "Access denied"}),
     [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 

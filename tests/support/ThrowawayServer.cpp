@@ -68,6 +68,15 @@ ThrowawayServer::ThrowawayServer(Kind kind, std::string server_options)
   }
 }
 
+ThrowawayServer::ThrowawayServer(StandbyOf standby) : kind_(Kind::kPostgres) {
+  try {
+    init_standby(standby.primary);
+  } catch (...) {
+    shut_down();
+    throw;
+  }
+}
+
 ThrowawayServer::~ThrowawayServer() { shut_down(); }
 
 void ThrowawayServer::shut_down() noexcept {
@@ -89,6 +98,24 @@ void ThrowawayServer::init_postgres() {
                               " 2>&1"),
       pg / "initdb.log");
   start_on_a_free_port();
+}
+
+// initdb's trust for local connections admits replication too.
+void ThrowawayServer::init_standby(const ThrowawayServer& primary) {
+  const fs::path pg = dir_ / "pg";
+  fs::create_directories(pg / "sock");
+  if (geteuid() == 0) run("chown -R postgres:postgres " + quoted(pg));
+  run(as_user("postgres", postgres_bin() + "/pg_basebackup -h " + (primary.dir_ / "pg" / "sock").string() + " -p " +
+                              primary.port_ + " -U postgres -D " + quoted(pg / "data") + " -R -X stream -c fast >" +
+                              quoted(pg / "basebackup.log") + " 2>&1"),
+      pg / "basebackup.log");
+  start_on_a_free_port();
+}
+
+void ThrowawayServer::promote() {
+  const fs::path pg = dir_ / "pg";
+  run(as_user("postgres", postgres_bin() + "/pg_ctl -D " + quoted(pg / "data") + " -w -t 60 promote >/dev/null"),
+      pg / "server.log");
 }
 
 void ThrowawayServer::init_mariadb() {

@@ -1,6 +1,7 @@
 #pragma once
 // One PostgreSQL or MariaDB server of a test's own on 127.0.0.1, in a temporary folder, for the tests that
-// stop a server in the middle of an import: the shared test servers are never stopped.
+// stop a server in the middle of an import (or promote a PostgreSQL standby): the shared test servers are never
+// stopped.
 // Owns the folder and the server process; the destructor stops a running server by its PID.
 #include <filesystem>
 #include <string>
@@ -16,6 +17,12 @@ class ThrowawayServer {
   // with `server_options` too (such as "--innodb-rollback-on-timeout=1"), for settings a running server cannot
   // change. Throws std::runtime_error with the server's log when a step fails.
   explicit ThrowawayServer(Kind kind, std::string server_options = "");
+  // A streaming standby of a running PostgreSQL of a test's own: a copy by pg_basebackup -R over the
+  // primary's socket, started on a port of its own, following the primary until promote().
+  struct StandbyOf {
+    const ThrowawayServer& primary;
+  };
+  explicit ThrowawayServer(StandbyOf standby);
   ~ThrowawayServer();
   ThrowawayServer(const ThrowawayServer&) = delete;
   ThrowawayServer& operator=(const ThrowawayServer&) = delete;
@@ -32,6 +39,10 @@ class ThrowawayServer {
   void freeze();
   void thaw();
 
+  // A standby becomes a primary (pg_ctl promote, waiting until it takes writes).
+  void promote();
+  const std::string& port() const { return port_; }
+
   // Waits, at most 30 s, until no session but the asking one is left on the running server and returns how
   // many others are left: once a cancelled import's session has ended, its transaction is surely gone.
   int wait_for_other_sessions_to_end() const;
@@ -42,6 +53,7 @@ class ThrowawayServer {
 
  private:
   void init_postgres();
+  void init_standby(const ThrowawayServer& primary);
   void init_mariadb();
   void start_postgres();
   void start_mariadb();

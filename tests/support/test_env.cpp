@@ -21,6 +21,14 @@ ServerAddress postgres_server() {
           required_env("MMB_TEST_PG_PASSWORD"), required_env("MMB_TEST_PG_DB")};
 }
 
+ServerAddress postgres_standby() {
+  ServerAddress address = postgres_server();
+  address.port = required_env("MMB_TEST_PG_STANDBY_PORT");
+  return address;
+}
+
+std::string mariadb_socket() { return required_env("MMB_TEST_SERVERS_DIR") + "/mariadb/mysqld.sock"; }
+
 ServerAddress mariadb_server() {
   return {required_env("MMB_TEST_MYSQL_HOST"), required_env("MMB_TEST_MYSQL_PORT"), required_env("MMB_TEST_MYSQL_USER"),
           required_env("MMB_TEST_MYSQL_PASSWORD"), required_env("MMB_TEST_MYSQL_DB")};

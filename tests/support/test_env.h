@@ -14,7 +14,11 @@ struct ServerAddress {
 };
 
 ServerAddress postgres_server();
+// The streaming standby of the test PostgreSQL (read-only; the full set of test servers only).
+ServerAddress postgres_standby();
 ServerAddress mariadb_server();
+// The Unix socket of the test MariaDB, where root logs in without a password.
+std::string mariadb_socket();
 // Node n (1 to 3) of the test Galera cluster.
 ServerAddress galera_node(int n);
 // The folder of the Galera nodes: nodeN/ holds node N's pid file mysqld.pid and its start script.
