@@ -238,7 +238,17 @@ QWidget* MultiDatabaseApp::create_button_frame() {
   look::set_button_colours(import_button, QStringLiteral("#4CAF50"), QStringLiteral("white"),
                            QStringLiteral("#1B3A1C"));
   import_button->setEnabled(false);
-  layout->addWidget(import_button, 0, Qt::AlignHCenter);
+  test_import_button = new QPushButton(QStringLiteral("Testar Importação"));
+  test_import_button->setFont(look::arial(10, true));
+  test_import_button->setAccessibleName(QStringLiteral("Testar Importação"));
+  test_import_button->setAccessibleDescription(
+      QStringLiteral("Importa as linhas e desfaz tudo no fim (ROLLBACK): mostra o que a importação faria, sem gravar"));
+  look::set_button_colours(test_import_button, QStringLiteral("#455A64"), QStringLiteral("white"),
+                           QStringLiteral("#B0BEC5"));
+  test_import_button->setEnabled(false);
+  layout->addWidget(import_button);
+  layout->addSpacing(10);
+  layout->addWidget(test_import_button);
   return frame;
 }
 
@@ -251,15 +261,17 @@ void MultiDatabaseApp::wire_controls() {
   connect(select_file_button, &QPushButton::clicked, this, [this] { run_action([this] { select_file(); }); });
   connect(auto_map_button, &QPushButton::clicked, this, [this] { run_action([this] { auto_map_fields(); }); });
   connect(import_button, &QPushButton::clicked, this, [this] { run_action([this] { import_data(); }); });
+  connect(test_import_button, &QPushButton::clicked, this, [this] { run_action([this] { test_import(); }); });
 }
 
-// The controls in the order of the layout, the mapping view's drop-downs before the import button.
+// The controls in the order of the layout, the mapping view's drop-downs before the import buttons.
 void MultiDatabaseApp::set_tab_order() {
   std::vector<QWidget*> chain = {connection_entry,   browse_button,   connect_button,     table_combo,
                                  select_file_button, auto_map_button, empty_as_none_check};
   for (const auto& entry : mapping_vars.entries())
     if (entry.combo) chain.push_back(entry.combo.data());
   chain.push_back(import_button);
+  chain.push_back(test_import_button);
   for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
@@ -410,13 +422,15 @@ void MultiDatabaseApp::show_mapping_fields() {
                                    file_headers,
                                    *columns,
                                    FileImporter::semicolon_separated_csv(filename, file_headers),
-                                   file_unclosed_quote_line};
+                                   file_unclosed_quote_line,
+                                   file_data ? &*file_data : nullptr};
   std::unique_ptr<QWidget> view = build_mapping_view(content, mapping_vars);
   mapping_view_ = view.release();
   scroll_frame->interior_layout()->insertWidget(0, mapping_view_, 0, Qt::AlignLeft | Qt::AlignTop);
   keep_headings_in_view(*mapping_view_, *scroll_frame);
   set_tab_order();
   import_button->setEnabled(true);
+  test_import_button->setEnabled(true);
 }
 
 void MultiDatabaseApp::auto_map_fields() {
@@ -430,7 +444,11 @@ void MultiDatabaseApp::auto_map_fields() {
 
 FieldMapping MultiDatabaseApp::get_field_mapping() const { return field_mapping_from(mapping_vars.choices()); }
 
-void MultiDatabaseApp::import_data() {
+void MultiDatabaseApp::import_data() { run_import(ImportMode::kImport); }
+
+void MultiDatabaseApp::test_import() { run_import(ImportMode::kTest); }
+
+void MultiDatabaseApp::run_import(ImportMode mode) {
   if (current_table.empty() || filename.empty()) {
     dialogs_.show_error("Selecione uma tabela e um arquivo primeiro");
     return;
@@ -438,12 +456,13 @@ void MultiDatabaseApp::import_data() {
   const FieldMapping field_mapping = get_field_mapping();
   std::optional<TextToDatabase> importer;
   try {
-    progress().begin_phase("Preparando a importação", ProgressUnit::kNone, 0);
+    progress().begin_phase(mode == ImportMode::kTest ? "Preparando o teste da importação" : "Preparando a importação",
+                           ProgressUnit::kNone, 0);
     importer.emplace(db_connection.value_or(""), dialogs_, progress(), connect_limit);
   } catch (const OperationCancelled&) {
-    show_cancelled_import(dialogs_);
+    show_cancelled_import(dialogs_, mode);
     return;
   }
   if (!tables.contains(current_table)) return;
-  importer->insert_data(current_table, field_mapping, file_data ? &*file_data : nullptr, empty_as_none_var());
+  importer->insert_data(current_table, field_mapping, file_data ? &*file_data : nullptr, empty_as_none_var(), mode);
 }

@@ -27,6 +27,7 @@
 #include "db/DatabaseInspector.h"
 #include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
+#include "db/ImportRequest.h"
 #include "db/access/ConnectDeadline.h"
 #include "db/access/TableStructure.h"
 
@@ -50,6 +51,9 @@ class MultiDatabaseApp : public QWidget {
   void show_mapping_fields();
   void auto_map_fields();
   void import_data();
+  // The same import ending in ROLLBACK: its box "Resultado do Teste" says what the import would do, and
+  // nothing is written (ImportMode::kTest).
+  void test_import();
 
   // The choices that are paired with a file column, in the table's column order.
   FieldMapping get_field_mapping() const;
@@ -104,6 +108,8 @@ class MultiDatabaseApp : public QWidget {
   QCheckBox* empty_as_none_check = nullptr;
   VerticalScrolledFrame* scroll_frame = nullptr;
   QPushButton* import_button = nullptr;
+  // Beside the import button, enabled with it.
+  QPushButton* test_import_button = nullptr;
 
  private:
   void load_icon();
@@ -127,6 +133,8 @@ class MultiDatabaseApp : public QWidget {
   std::string shown_table() const;
   void clear_mapping_area();
   void show_file_name(const QString& text, const QString& colour, const QString& tooltip = {});
+  // The import or its test, as the two buttons run them.
+  void run_import(ImportMode mode);
 
   std::unique_ptr<Dialogs> owned_dialogs_;
   // Every box and file dialog of the actions goes through here.

@@ -5,10 +5,14 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/ChoiceComboBox.h"
 #include "app/PinnedHeadings.h"
+#include "app/SampleColumn.h"
 #include "app/rules/MappingProposer.h"
 #include "app/rules/mapping_choices.h"
+#include "app/rules/sample_values.h"
 #include "app/widget_look.h"
 
 namespace {
@@ -77,6 +81,20 @@ QStandardItemModel* options_model(const std::vector<std::string>& options) {
   return model;
 }
 
+// The sample of each choice in the options' order: none for "(Ignorar)", then each header's column.
+std::shared_ptr<const QStringList> samples_by_choice(const MappingViewContent& content) {
+  auto samples = std::make_shared<QStringList>();
+  samples->reserve(static_cast<qsizetype>(content.headers.size()) + 1);
+  *samples << QString();
+  if (!content.rows) {
+    for (size_t k = 0; k < content.headers.size(); ++k) *samples << QString();
+    return samples;
+  }
+  for (const std::string& value : first_values(*content.rows, content.headers.size()))
+    *samples << QString::fromStdString(sample_text(value));
+  return samples;
+}
+
 }  // namespace
 
 std::string unclosed_quote_warning(uint64_t line) {
@@ -93,10 +111,11 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
   grid->setHorizontalSpacing(2 * kCellPadX);
   grid->setVerticalSpacing(2 * kCellPadY);
 
-  // The title spans a fifth, empty column that alone stretches: a title wider than the four columns widens
-  // that one, so the columns stay where they are whatever lines the title holds.
-  grid->addWidget(make_title(content), 0, 0, 1, 5, Qt::AlignLeft);
-  grid->setColumnStretch(4, 1);
+  // The title spans a sixth, empty column that alone stretches: a title wider than the five columns (the
+  // fifth, without a heading, holds the samples) widens that one, so the columns stay where they are
+  // whatever lines the title holds.
+  grid->addWidget(make_title(content), 0, 0, 1, 6, Qt::AlignLeft);
+  grid->setColumnStretch(5, 1);
   add_headings(grid);
 
   // One model for every drop-down; parented to the view only after the drop-downs, so it is destroyed
@@ -106,6 +125,8 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
   const QSize choice_size = ChoiceComboBox::size_for_chars(kChoiceWidthChars);
   QPalette blue;
   blue.setColor(QPalette::WindowText, QColor(QStringLiteral("blue")));
+  // The samples' column: one widget beside every line's drop-down, parented to the view with it.
+  auto samples = std::make_unique<SampleColumn>(samples_by_choice(content), static_cast<int>(kSampleChars) + 1);
 
   for (size_t k = 0; k < content.columns.size(); ++k) {
     const Column& column = content.columns[k];
@@ -128,8 +149,10 @@ std::unique_ptr<QWidget> build_mapping_view(const MappingViewContent& content, M
     const std::string choice = proposer.proposal(column.name);
     combo->setCurrentIndex(static_cast<int>(choice_row(choice)));
     grid->addWidget(combo, row, 3, Qt::AlignLeft);
+    samples->add_line(combo);
     vars.bind(column.name, choice, combo);
   }
+  if (!content.columns.empty()) grid->addWidget(samples.release(), 2, 4, static_cast<int>(content.columns.size()), 1);
   options->setParent(view.get());
   return view;
 }

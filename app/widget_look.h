@@ -13,6 +13,9 @@ namespace look {
 // The text colour of a warning line: a dark orange with a contrast of 5.7:1 on the window's grey (#efefef),
 // above the 4.5:1 that small text needs to be read.
 inline constexpr const char* kWarningColour = "#a04000";
+// The text colour of what is shown beside a control to help its choice (a mapping line's sample value): a
+// grey with a contrast of 6.1:1 on the window's grey (#efefef), as readable as the warning line.
+inline constexpr const char* kSecondaryColour = "#595959";
 
 // A label that draws its text as written: QLabel would take a text that looks like markup, a file's
 // "<b>Nome</b>" header or a table name, for rich text.

@@ -1,11 +1,12 @@
-// Times the mapping view of N table columns facing N file headers, offscreen: building the lines, laying
-// them out in the scrolled area and painting it once. Prints the milliseconds.
+// Times the mapping view of N table columns facing N file headers, offscreen: building the lines with their
+// sample values, laying them out in the scrolled area and painting it once. Prints the milliseconds.
 //   bench_mapping N
 #include <QApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ int main(int argc, char** argv) {
     headers.push_back("Coluna_" + std::to_string(n - 1 - i));
     columns.push_back({"coluna_" + std::to_string(i), "VARCHAR(50)"});
   }
+  // Rows whose first one leaves every other column empty, so half the samples come from the second row,
+  // which is longer than a sample shows.
+  std::vector<std::vector<std::optional<std::string>>> cells(3);
+  for (int i = 0; i < n; ++i) {
+    cells[0].push_back(i % 2 == 0 ? std::string() : "valor " + std::to_string(i));
+    cells[1].push_back("um valor mais longo do que a linha mostra, " + std::to_string(i));
+    cells[2].push_back(std::to_string(i));
+  }
+  const Rows rows = Rows::from_cells(cells);
   VerticalScrolledFrame frame;
   frame.resize(1200, 700);
   frame.show();
@@ -30,7 +40,8 @@ int main(int argc, char** argv) {
   MappingVars vars;
   QElapsedTimer timer;
   timer.start();
-  auto view = build_mapping_view({"dados.csv", "tabela", "SQLite", true, headers, columns}, vars);
+  auto view =
+      build_mapping_view({"dados.csv", "tabela", "SQLite", true, headers, columns, false, std::nullopt, &rows}, vars);
   frame.interior_layout()->insertWidget(0, view.release(), 0, Qt::AlignLeft | Qt::AlignTop);
   QApplication::processEvents();  // the layout request
   frame.repaint();

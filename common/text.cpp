@@ -219,9 +219,11 @@ std::string fold_lines(std::string_view s) {
   return std::string(trim(out));
 }
 
-std::string cut_for_box(std::string_view s) {
+std::string cut_for_box(std::string_view s) { return cut_after(s, kMaxShownChars); }
+
+std::string cut_after(std::string_view s, size_t max_chars) {
   size_t end = 0;
-  for (size_t chars = 0; end < s.size() && chars < kMaxShownChars; ++chars) next_code_point(s, end);
+  for (size_t chars = 0; end < s.size() && chars < max_chars; ++chars) next_code_point(s, end);
   if (end >= s.size()) return std::string(s);
   std::string out(s.substr(0, end));
   out += "…";

@@ -45,8 +45,10 @@ std::string fold_lines(std::string_view s);
 // A text shown in a box is cut after this many characters: a box of 10 MB took minutes to appear.
 inline constexpr size_t kMaxShownChars = 1000;
 
-// s itself when it has at most kMaxShownChars characters (code points), else its first kMaxShownChars
-// followed by "…". Only the kept part is copied, however long s is.
+// s itself when it has at most `max_chars` characters (code points), else its first `max_chars` followed by
+// "…". Only the kept part is copied, however long s is.
+std::string cut_after(std::string_view s, size_t max_chars);
+// cut_after(s, kMaxShownChars).
 std::string cut_for_box(std::string_view s);
 // The text between double quotes, cut as cut_for_box does: for a value quoted in a failure's text.
 std::string quoted_for_box(std::string_view s);

@@ -1,13 +1,17 @@
 #pragma once
 // What one import asks of import_rows: the kind and table the rows go to, which file column feeds each table
-// column, the rows, how an empty cell is stored and the mask for the client's texts. A plain value; it
-// borrows the rows, which must outlive the import.
+// column, the rows, how an empty cell is stored, the mask for the client's texts and whether the rows are
+// committed or only tried. A plain value; it borrows the rows, which must outlive the import.
 #include <string>
 
 #include "common/Rows.h"
 #include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
 #include "db/SecretMask.h"
+
+// How an import ends: kImport commits the rows that went in; kTest runs the same import, checks what the
+// COMMIT would check where the kind lets it, and rolls back, so that nothing is written.
+enum class ImportMode { kImport, kTest };
 
 struct ImportRequest {
   DatabaseKind kind = DatabaseKind::kSqlite;
@@ -20,4 +24,5 @@ struct ImportRequest {
   bool empty_as_none = true;
   // The client's texts in the boxes and in the error lines pass through it.
   SecretMask mask{};
+  ImportMode mode = ImportMode::kImport;
 };

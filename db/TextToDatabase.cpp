@@ -30,13 +30,13 @@ std::unique_ptr<Connection> TextToDatabase::get_connection() {
 }
 
 bool TextToDatabase::insert_data(const std::string& table_name, const FieldMapping& field_mapping,
-                                 const Rows* file_data, bool empty_as_none) {
+                                 const Rows* file_data, bool empty_as_none, ImportMode mode) {
   std::unique_ptr<Connection> connection;
   try {
     begin_connect_phase(progress_, db_type);
     connection = get_connection();
   } catch (const OperationCancelled&) {
-    show_cancelled_import(messages_);
+    show_cancelled_import(messages_, mode);
     return false;
   }
   if (!connection) return false;
@@ -45,6 +45,7 @@ bool TextToDatabase::insert_data(const std::string& table_name, const FieldMappi
                               .field_mapping = field_mapping,
                               .rows = file_data,
                               .empty_as_none = empty_as_none,
-                              .mask = SecretMask(db_type, db_connection)};
+                              .mask = SecretMask(db_type, db_connection),
+                              .mode = mode};
   return import_rows(*connection, request, messages_, progress_);
 }

@@ -11,6 +11,7 @@
 #include "common/Rows.h"
 #include "db/access/DatabaseKind.h"
 #include "db/FieldMapping.h"
+#include "db/ImportRequest.h"
 #include "db/access/ConnectDeadline.h"
 
 class Connection;
@@ -31,10 +32,11 @@ class TextToDatabase {
   // null on failure.
   std::unique_ptr<Connection> get_connection();
 
-  // True when the summary "Resultado da Importação" was shown. file_data may be null. A cancel, while
-  // connecting or during the rows, shows the cancelled-import box and returns false.
+  // True when the summary "Resultado da Importação" was shown, or with `mode` kTest the box "Resultado do
+  // Teste" of an import that ends in ROLLBACK (import_rows). file_data may be null. A cancel, while
+  // connecting or during the rows, shows the cancelled-import box of the mode and returns false.
   bool insert_data(const std::string& table_name, const FieldMapping& field_mapping, const Rows* file_data,
-                   bool empty_as_none);
+                   bool empty_as_none, ImportMode mode = ImportMode::kImport);
 
   const std::string db_connection;
   const DatabaseKind db_type;

@@ -1,12 +1,14 @@
 #include "db/row_import.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "common/CancelHold.h"
 #include "common/text.h"
+#include "db/CommitCheck.h"
 #include "db/access/identifiers.h"
 #include "db/access/Connection.h"
 
@@ -128,10 +130,32 @@ class ImportTally : public RowOutcomes {
     return out;
   }
 
+  // The count line of a test import's box, "{N} linhas seriam importadas; {M} linhas falhariam:", then the
+  // first kListedErrorLines error lines; one line when no row would fail. When the COMMIT would refuse the
+  // transaction (`refused`, already shown as client texts are), no row would go in: that comes first, and
+  // the counts follow as those of the rows before the COMMIT.
+  std::string test_summary(const std::optional<std::string>& refused) const {
+    std::string out = "Nada foi gravado. ";
+    if (refused) {
+      out += "0 linhas seriam importadas: a confirmação (COMMIT) falharia e desfaria a importação inteira.\n" +
+             *refused + "\nAntes da confirmação: " + counted(succeeded_, "linha aceita", "linhas aceitas") + "; ";
+      out += failed_ == 0 ? "nenhuma linha com erro." : counted(failed_, "linha com erro", "linhas com erro") + ":";
+    } else {
+      out += counted(succeeded_, "linha seria importada", "linhas seriam importadas") + "; ";
+      out += failed_ == 0 ? "nenhuma linha falharia." : counted(failed_, "linha falharia", "linhas falhariam") + ":";
+    }
+    for (const std::string& line : listed_lines_) out += "\n" + line;
+    return out;
+  }
+
   // Every error line in row order, one per line; empty when no row failed. Call once.
   std::string take_details() { return all_lines_.take_joined(); }
 
  private:
+  static std::string counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  }
+
   const SecretMask& mask_;
   Progress& progress_;
   size_t succeeded_ = 0;
@@ -167,8 +191,11 @@ std::string unknown_outcome_text(DatabaseKind kind, const std::string& table_nam
   return out;
 }
 
-void show_cancelled_import(Messages& messages) {
-  messages.show_info("Resultado da Importação", kCancelledImportText, "");
+void show_cancelled_import(Messages& messages, ImportMode mode) {
+  if (mode == ImportMode::kTest)
+    messages.show_info(kTestResultTitle, kCancelledTestText, "");
+  else
+    messages.show_info("Resultado da Importação", kCancelledImportText, "");
 }
 
 std::string build_insert_sql(const Connection& connection, DatabaseKind kind, const std::string& table_name,
@@ -185,16 +212,47 @@ std::string build_insert_sql(const Connection& connection, DatabaseKind kind, co
   return "INSERT INTO " + quote_identifier(kind, table_name) + " (" + columns + ") VALUES (" + markers + ")";
 }
 
+namespace {
+
+// The end of a test import, after its rows: what the COMMIT would check, then ROLLBACK and the box
+// "Resultado do Teste". A check's failure is shown as the COMMIT's only once the ROLLBACK after it went
+// through: a connection lost during the check fails the ROLLBACK too, and the test ends in its error box.
+void end_test(Connection& connection, const ImportRequest& request, CommitCheck& check, const ImportTally& tally,
+              std::string details, Messages& messages, Progress& progress) {
+  progress.begin_phase("Verificando o que a confirmação verificaria e desfazendo o teste (ROLLBACK)",
+                       ProgressUnit::kNone, 0);
+  std::optional<std::string> refused = check.run();
+  // A press of Cancel before the box is taken, on the clients that wait without a slice too.
+  progress.throw_if_cancelled();
+  connection.rollback();
+  connection.close();
+  if (refused) refused = shown_client_text(request.mask, *refused);
+  std::string text = tally.test_summary(refused) + "\n\n" + check.line();
+  if (const std::string counters = CommitCheck::counters_line(request.kind); !counters.empty()) text += "\n" + counters;
+  messages.show_info(kTestResultTitle, text, details);
+}
+
+}  // namespace
+
 bool import_rows(Connection& connection, const ImportRequest& request, Messages& messages, Progress& progress) {
+  const bool test = request.mode == ImportMode::kTest;
   ImportTally tally(request.mask, progress);
   try {
     if (!request.rows) throw std::runtime_error("não há linhas de dados: a última leitura do arquivo falhou");
-    progress.begin_phase("Importando as linhas", ProgressUnit::kRows, request.rows->size());
+    progress.begin_phase(test ? "Testando as linhas (nada será gravado)" : "Importando as linhas", ProgressUnit::kRows,
+                         request.rows->size());
     connection.begin();
+    std::optional<CommitCheck> check;
+    if (test) check.emplace(connection, request.kind, request.table_name);
     const MappedValues values(*request.rows, request.field_mapping, request.empty_as_none,
                               !connection.stores_nul_in_text());
     connection.insert_rows(build_insert_sql(connection, request.kind, request.table_name, request.field_mapping),
                            request.field_mapping.size(), values, tally);
+    if (check) {
+      // No COMMIT is sent, so a cancel is taken to the end: closing undoes the transaction as well.
+      end_test(connection, request, *check, tally, tally.take_details(), messages, progress);
+      return true;
+    }
     // The last point where a cancel is taken. Once COMMIT is sent the server may commit whatever the client
     // does, so the commit and the close run to their end and the summary says what happened.
     progress.begin_phase("Gravando as linhas no banco", ProgressUnit::kNone, 0);
@@ -218,13 +276,15 @@ bool import_rows(Connection& connection, const ImportRequest& request, Messages&
                        tally.take_details());
     return false;
   } catch (const OperationCancelled&) {
-    // Cancels come from the row loop or the phase before the commit (the commit holds the cancel), so
-    // nothing was committed.
+    // Cancels come from the row loop or the phase before the commit (the commit holds the cancel), or from
+    // anywhere in a test, which sends no COMMIT; so nothing was committed.
     close_without_commit(connection);
-    show_cancelled_import(messages);
+    show_cancelled_import(messages, request.mode);
     return false;
   } catch (const std::exception& e) {
-    messages.show_error("Erro ao importar dados: " + shown_client_text(request.mask, e.what()));
+    const std::string reason = shown_client_text(request.mask, e.what());
+    messages.show_error(test ? "Erro ao testar a importação: " + reason + "\n\n" + kNothingWrittenText
+                             : "Erro ao importar dados: " + reason);
     close_without_commit(connection);
     return false;
   }

@@ -54,21 +54,6 @@ QString cell_text(QWidget* view, int row, int col) {
   return label ? label->text() : QStringLiteral("<not a label>");
 }
 
-// The relative luminance of a colour and the contrast ratio of two, as the usual readability rule defines them.
-double luminance(const QColor& colour) {
-  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-// The colour drawn behind a widget: that of the nearest widget, itself or above, that paints its background.
-QColor painted_background(const QWidget* widget) {
-  while (!widget->autoFillBackground() && !widget->isWindow()) widget = widget->parentWidget();
-  return widget->palette().color(widget->backgroundRole());
-}
-
 QWidget* mapping_view(MultiDatabaseApp& w) { return w.scroll_frame->interior->findChild<QWidget*>("mapping_view"); }
 
 }  // namespace

@@ -266,6 +266,36 @@ class ProgressTest : public QObject {
     QCOMPARE(count(), std::string("3"));
   }
 
+  // Cancel during the rows of a test import: the test's own box, the table empty, the window as it was; the
+  // next test goes to its end.
+  void cancelling_a_test_import_writes_nothing_and_keeps_the_window() {
+    std::optional<PgSchema> pg;
+    QVERIFY_THROWS_NO_EXCEPTION(pg.emplace());
+    pg->execute("CREATE TABLE clientes (nome TEXT)");
+    const auto count = [&] {
+      return postgres_admin()->query("SELECT COUNT(*) FROM " + pg->name() + ".clientes").at(0).at(0).value_or("");
+    };
+    AppHarness app;
+    auto& w = app.window();
+    QVERIFY(ready_long_import(app, "postgresql://" + pg->tail()));
+    const WindowSnapshot before(app);
+    {
+      ProgressWatcher watcher(w, true, QStringLiteral("Testando as linhas (nada será gravado)\n"));
+      QTest::mouseClick(w.test_import_button, Qt::LeftButton);
+      QVERIFY(watcher.seen);
+    }
+    QCOMPARE(app.dialogs().boxes,
+             (std::vector<RecordedBox>{{"Resultado do Teste", "O teste foi cancelado. Nada foi gravado."}}));
+    QCOMPARE(count(), std::string("0"));
+    QVERIFY(!progress_window_visible(w));
+    QCOMPARE(WindowSnapshot(app).differences(before), std::string());
+    QTest::mouseClick(w.test_import_button, Qt::LeftButton);
+    QCOMPARE(app.dialogs().boxes.size(), size_t{2});
+    QVERIFY2(app.dialogs().boxes[1].text.starts_with("Nada foi gravado. 3000 linhas seriam importadas; nenhuma"),
+             app.dialogs().boxes[1].text.c_str());
+    QCOMPARE(count(), std::string("0"));
+  }
+
   void cancelling_an_import_while_the_server_is_frozen_data() { add_server_rows(); }
 
   // A server of the test's own stops answering (SIGSTOP) once the progress window shows; Cancel still

@@ -88,7 +88,7 @@ class UsabilityTest : public QObject {
     const std::vector<QWidget*> expected = {w.connection_entry,    w.browse_button,          w.connect_button,
                                             w.table_combo,         w.select_file_button,     w.auto_map_button,
                                             w.empty_as_none_check, app.choice_combo("nome"), app.choice_combo("cidade"),
-                                            w.import_button};
+                                            w.import_button,       w.test_import_button};
     focus(w.connection_entry);
     std::vector<QWidget*> seen = {QApplication::focusWidget()};
     for (size_t i = 1; i < expected.size(); ++i) {
@@ -114,8 +114,8 @@ class UsabilityTest : public QObject {
       QTest::keyClick(stop, Qt::Key_Tab);
     } while (QApplication::focusWidget() != w.connection_entry && stops.size() < 50);
     QCOMPARE(unnamed, QStringList());
-    // The ten controls of tab_moves_through_the_controls_in_the_order_of_the_layout, and nothing else.
-    QCOMPARE(stops.size(), size_t{10});
+    // The eleven controls of tab_moves_through_the_controls_in_the_order_of_the_layout, and nothing else.
+    QCOMPARE(stops.size(), size_t{11});
     QVERIFY(std::find(stops.begin(), stops.end(), w.scroll_frame) == stops.end());
   }
 

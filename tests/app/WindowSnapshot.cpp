@@ -13,6 +13,7 @@ WindowSnapshot::WindowSnapshot(AppHarness& app)
       db_connection(app.window().db_connection),
       db_type(app.window().db_type),
       import_enabled(app.window().import_button->isEnabled()),
+      test_import_enabled(app.window().test_import_button->isEnabled()),
       connect_enabled(app.window().connect_button->isEnabled()),
       select_file_enabled(app.window().select_file_button->isEnabled()) {}
 
@@ -31,6 +32,7 @@ std::string WindowSnapshot::differences(const WindowSnapshot& before) const {
   note(db_connection == before.db_connection, "db_connection");
   note(db_type == before.db_type, "db_type");
   note(import_enabled == before.import_enabled, "import button");
+  note(test_import_enabled == before.test_import_enabled, "test import button");
   note(connect_enabled == before.connect_enabled, "connect button");
   note(select_file_enabled == before.select_file_enabled, "file button");
   return out;

@@ -29,5 +29,5 @@ struct WindowSnapshot {
   std::vector<std::pair<std::string, std::string>> choices;
   std::optional<std::string> db_connection;
   std::optional<DatabaseKind> db_type;
-  bool import_enabled, connect_enabled, select_file_enabled;
+  bool import_enabled, test_import_enabled, connect_enabled, select_file_enabled;
 };

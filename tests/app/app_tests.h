@@ -14,3 +14,5 @@ std::unique_ptr<QObject> make_reliability_test();
 std::unique_ptr<QObject> make_progress_test();
 std::unique_ptr<QObject> make_crafted_workbook_test();
 std::unique_ptr<QObject> make_usability_test();
+std::unique_ptr<QObject> make_test_import_test();
+std::unique_ptr<QObject> make_sample_value_test();

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -57,6 +59,25 @@ QStringList combo_items(const QComboBox* combo) {
   QStringList out;
   for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
   return out;
+}
+
+namespace {
+
+double luminance(const QColor& colour) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+}  // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor painted_background(const QWidget* widget) {
+  while (!widget->autoFillBackground() && !widget->isWindow()) widget = widget->parentWidget();
+  return widget->palette().color(widget->backgroundRole());
 }
 
 void map_sample_sqlite(AppHarness& app) {

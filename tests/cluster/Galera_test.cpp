@@ -1,8 +1,8 @@
 // Imports into the three-node Galera cluster of the test servers. Rows written through one node are on
-// every node once the summary is shown; rows that fail alone are counted and listed as on one MariaDB
-// server; a commit that the cluster refuses and a node stopped mid-import end in the import's box, with
-// nothing of the import on any node. Every read of another node waits for it to apply what was committed
-// before (wsrep_sync_wait), never for a guessed time.
+// every node once the summary is shown, and a test import leaves every node as it was; rows that fail alone
+// are counted and listed as on one MariaDB server; a commit that the cluster refuses and a node stopped
+// mid-import end in the import's box, with nothing of the import on any node. Every read of another node
+// waits for it to apply what was committed before (wsrep_sync_wait), never for a guessed time.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -160,6 +160,39 @@ TEST(GaleraImport, RowsThatFailAloneAreListedAsOnOneServerAndTheOthersAreOnEvery
   for (int node = 1; node <= kNodes; ++node)
     EXPECT_EQ(cluster.query_on(node, "SELECT id, nome FROM t ORDER BY id"),
               (std::vector<TextRow>{{"1", "ana"}, {"4", "bia"}}))
+        << "node " << node;
+}
+
+// A test import through node 1 writes nothing on any node and names the certification it cannot test; the
+// import that follows commits what the test counted, on every node.
+TEST(GaleraTestImport, LeavesEveryNodeAsItWasNamesTheCertificationAndCountsWhatTheImportCommits) {
+  GaleraDatabase cluster;
+  cluster.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, nome VARCHAR(5) NOT NULL)");
+  cluster.execute("INSERT INTO t VALUES (1, 'antes')");
+  const Rows rows = Rows::from_cells({{"2", "ana"}, {"3", std::nullopt}, {"1", "dup"}, {"4", "bia"}});
+  const std::string check = "SELECT id, nome FROM t ORDER BY id";
+  const std::vector<TextRow> before{{"1", "antes"}};
+  RecordingMessages messages;
+  EXPECT_TRUE(TextToDatabase(cluster.text(1), messages).insert_data("t", kMapping, &rows, true, ImportMode::kTest));
+  for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(cluster.query_on(node, check), before) << "node " << node;
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  const RecordedBox tried = messages.boxes[0];
+  EXPECT_EQ(tried.title, "Resultado do Teste");
+  const std::string lines = "Linha 3: Column 'nome' cannot be null\nLinha 4: Duplicate entry '1' for key 'PRIMARY'";
+  const std::string head = "Nada foi gravado. 2 linhas seriam importadas; 2 linhas falhariam:\n" + lines + "\n\n";
+  EXPECT_EQ(tried.text.substr(0, head.size()), head) << tried.text;
+  const std::string notes = tried.text.substr(std::min(head.size(), tried.text.size()));
+  EXPECT_NE(notes.find("Galera"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("certificação"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("AUTO_INCREMENT"), std::string::npos) << notes;
+  EXPECT_EQ(tried.details, lines);
+
+  EXPECT_TRUE(TextToDatabase(cluster.text(1), messages).insert_data("t", kMapping, &rows, true));
+  ASSERT_EQ(messages.boxes.size(), 2u);
+  EXPECT_EQ(messages.boxes[1],
+            (RecordedBox{"Resultado da Importação", summary(2) + "\nLinhas com erro: 2\n" + lines, lines}));
+  for (int node = 1; node <= kNodes; ++node)
+    EXPECT_EQ(cluster.query_on(node, check), (std::vector<TextRow>{{"1", "antes"}, {"2", "ana"}, {"4", "bia"}}))
         << "node " << node;
 }
 

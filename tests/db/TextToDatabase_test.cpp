@@ -22,6 +22,7 @@
 #include "tests/db/server_fixtures.h"
 #include "tests/db/PgSchema.h"
 #include "tests/db/MariaDbDatabase.h"
+#include "tests/db/ImportTarget.h"
 #include "tests/support/RefusingPort.h"
 #include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
@@ -37,106 +38,8 @@ using Cells = std::vector<std::optional<std::string>>;
 // name. Held here for the process's life, it stays mapped and falls under the suppression of libodbc.
 const bool kOdbcInstKept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
 
-// One database to import into, of one kind, reached by the connection text a user would type.
-class Target {
- public:
-  virtual ~Target() = default;
-  virtual DatabaseKind db_type() const = 0;
-  virtual std::string connection_text() const = 0;
-  // The kind whose quoting the server understands (the SQL Server path here reaches SQLite or PostgreSQL).
-  virtual DatabaseKind ddl_kind() const { return db_type(); }
-
-  std::unique_ptr<Connection> admin() const { return open_database(db_type(), connection_text()); }
-  void execute(const std::string& sql) const { admin()->execute(sql); }
-  std::vector<Cells> rows(const std::string& sql) const {
-    std::vector<Cells> out;
-    for (const TextRow& row : admin()->query(sql)) out.push_back(row);
-    return out;
-  }
-  std::string quote(const std::string& name) const { return quote_identifier(ddl_kind(), name); }
-};
-
-class SqliteTarget : public Target {
- public:
-  DatabaseKind db_type() const override { return DatabaseKind::kSqlite; }
-  std::string connection_text() const override { return (dir_ / "importar.db").string(); }
-
- private:
-  TempDir dir_;
-};
-
-class PostgresTarget : public Target {
- public:
-  DatabaseKind db_type() const override { return DatabaseKind::kPostgres; }
-  std::string connection_text() const override { return schema_.tail(); }
-
- private:
-  PgSchema schema_;
-};
-
-class MariaDbTarget : public Target {
- public:
-  DatabaseKind db_type() const override { return DatabaseKind::kMysql; }
-  std::string connection_text() const override { return db_.tail(); }
-
- private:
-  MariaDbDatabase db_;
-};
-
-// The DSN mssql_sqlite of the test servers' ODBC configuration: one SQLite file shared by every test, so
-// each test's table has a name of its own (see table_name).
-class OdbcSqliteTarget : public Target {
- public:
-  DatabaseKind db_type() const override { return DatabaseKind::kSqlServer; }
-  std::string connection_text() const override { return "mssql_sqlite"; }
-};
-
-// The DSN mssql_pg: psqlODBC in front of PostgreSQL, in a schema of the test's own.
-class OdbcPostgresTarget : public Target {
- public:
-  DatabaseKind db_type() const override { return DatabaseKind::kSqlServer; }
-  DatabaseKind ddl_kind() const override { return DatabaseKind::kPostgres; }
-  std::string connection_text() const override {
-    const ServerAddress s = postgres_server();
-    return percent_encode(s.user) + ":" + percent_encode(s.password) + "@mssql_pg?" + schema_.odbc_option();
-  }
-
- private:
-  PgSchema schema_;
-};
-
-enum class Kind { kSqlite, kPostgres, kMariaDb, kOdbcSqlite };
-
-std::unique_ptr<Target> make_target(Kind kind) {
-  switch (kind) {
-    case Kind::kSqlite:
-      return std::make_unique<SqliteTarget>();
-    case Kind::kPostgres:
-      return std::make_unique<PostgresTarget>();
-    case Kind::kMariaDb:
-      return std::make_unique<MariaDbTarget>();
-    case Kind::kOdbcSqlite:
-      return std::make_unique<OdbcSqliteTarget>();
-  }
-  return nullptr;
-}
-
-std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
-  switch (info.param) {
-    case Kind::kSqlite:
-      return "SQLite";
-    case Kind::kPostgres:
-      return "PostgreSQL";
-    case Kind::kMariaDb:
-      return "MariaDB";
-    case Kind::kOdbcSqlite:
-      return "OdbcSqlite";
-  }
-  return "unknown";
-}
-
 // Enforces types strictly (PostgreSQL, MariaDB in strict mode) rather than by affinity (SQLite).
-bool strict_types(Kind kind) { return kind == Kind::kPostgres || kind == Kind::kMariaDb; }
+bool strict_types(TargetKind kind) { return kind == TargetKind::kPostgres || kind == TargetKind::kMariaDb; }
 
 // What the summary box says, taken apart.
 struct Summary {
@@ -182,7 +85,7 @@ Summary parse_summary(const RecordedBox& box) {
 // A table name of this test's own (the ODBC SQLite file is shared by every test).
 std::string table_name(const std::string& base) { return unique_name(base); }
 
-class Import : public ::testing::TestWithParam<Kind> {
+class Import : public ::testing::TestWithParam<TargetKind> {
  protected:
   void SetUp() override { target = make_target(GetParam()); }
 
@@ -211,7 +114,7 @@ class Import : public ::testing::TestWithParam<Kind> {
     return out;
   }
 
-  std::unique_ptr<Target> target;
+  std::unique_ptr<ImportTarget> target;
   bool last_result = false;
 };
 
@@ -319,7 +222,7 @@ TEST_P(Import, TrimsTheCellAndKeepsItsInnerText) {
 
 // Names that only work quoted: spaces, accents, mixed case, a reserved word and the kind's own quote.
 TEST_P(Import, QuotesTableAndColumnNames) {
-  const char quote_char = GetParam() == Kind::kMariaDb ? '`' : '"';
+  const char quote_char = GetParam() == TargetKind::kMariaDb ? '`' : '"';
   const std::string t = table_name("Tabela de") + " " + quote_char + "Vendas" + quote_char;
   const std::string a = std::string("Preço ") + quote_char + "Total" + quote_char, b = "select", c = "Código";
   target->execute("CREATE TABLE " + target->quote(t) + " (" + target->quote(a) + " VARCHAR(10), " + target->quote(b) +
@@ -342,7 +245,7 @@ TEST_P(Import, NoColumnPairedCountsWhatTheServerDoes) {
   EXPECT_EQ(s.imported + s.failed, 3u);
   EXPECT_EQ(target->rows("SELECT a FROM " + target->quote(t)).size(), s.imported);
   // "INSERT INTO t () VALUES ()" is a row of defaults on MariaDB and a syntax error elsewhere.
-  EXPECT_EQ(s.imported, GetParam() == Kind::kMariaDb ? 3u : 0u);
+  EXPECT_EQ(s.imported, GetParam() == TargetKind::kMariaDb ? 3u : 0u);
 }
 
 // A NUL inside a value: PostgreSQL text cannot hold it and the ODBC drivers cut the text there, so on those
@@ -359,7 +262,7 @@ TEST_P(Import, ANulInsideAValueIsStoredWholeOrFailsItsRow) {
   const RecordedBox box = import(t, {{"linha", 0}, {"valor", 1}}, &rows);
   const Summary s = parse_summary(box);
   std::vector<Cells> stored = target->rows("SELECT linha, valor FROM " + target->quote(t) + " ORDER BY linha");
-  if (GetParam() == Kind::kPostgres || GetParam() == Kind::kOdbcSqlite) {
+  if (GetParam() == TargetKind::kPostgres || GetParam() == TargetKind::kOdbcSqlite) {
     EXPECT_EQ(s.imported, 1u);
     EXPECT_EQ(s.listed_rows, (std::vector<size_t>{2, 4, 5}));
     const std::string said = "o valor para a coluna valor contém o caractere U+0000 (NUL)";
@@ -396,8 +299,8 @@ TEST_P(Import, NoDataRowsReportsZero) {
 // SQLite's ON CONFLICT ROLLBACK ends the whole transaction when the constraint fails: the rows before are
 // gone and the rows after would each commit alone. The import must say so, not count them imported.
 TEST(ImportTransactionEnded, SqliteConflictRollbackFailsTheImport) {
-  for (Kind kind : {Kind::kSqlite, Kind::kOdbcSqlite}) {
-    std::unique_ptr<Target> target = make_target(kind);
+  for (TargetKind kind : {TargetKind::kSqlite, TargetKind::kOdbcSqlite}) {
+    std::unique_ptr<ImportTarget> target = make_target(kind);
     SCOPED_TRACE(display_name(target->db_type()));
     const std::string t = table_name("desfaz");
     target->execute("CREATE TABLE " + target->quote(t) + " (a INTEGER, b TEXT NOT NULL ON CONFLICT ROLLBACK)");
@@ -488,7 +391,7 @@ const std::string kPgRuleSkips =
     "CREATE TABLE {t} (linha INTEGER, k INTEGER);"
     "CREATE RULE skip AS ON INSERT TO {t} WHERE NEW.k < 0 DO INSTEAD NOTHING";
 
-void create_with(const Target& target, const std::string& table, std::string ddl) {
+void create_with(const ImportTarget& target, const std::string& table, std::string ddl) {
   for (size_t at; (at = ddl.find("{t}")) != std::string::npos;) ddl.replace(at, 3, table);
   for (size_t start = 0, end; start < ddl.size(); start = end + 1) {
     end = ddl.find(";CREATE", start);
@@ -504,37 +407,37 @@ void create_with(const Target& target, const std::string& table, std::string ddl
 TEST(ImportNotStored, RowsTheDatabaseDroppedAreCountedAsFailed) {
   struct Case {
     std::string name;
-    Kind kind;
+    TargetKind kind;
     std::string ddl;
     std::vector<std::optional<std::string>> values;  // k of rows 2, 3, ...
     std::set<size_t> dropped;
   } cases[] = {
-      {"PostgreSQL trigger", Kind::kPostgres, kPgTriggerSkips, {"1", "-1", "2", "-5", "3"}, {3, 5}},
-      {"PostgreSQL rule", Kind::kPostgres, kPgRuleSkips, {"-1", "1", "-2", "-3", "2"}, {2, 4, 5}},
+      {"PostgreSQL trigger", TargetKind::kPostgres, kPgTriggerSkips, {"1", "-1", "2", "-5", "3"}, {3, 5}},
+      {"PostgreSQL rule", TargetKind::kPostgres, kPgRuleSkips, {"-1", "1", "-2", "-3", "2"}, {2, 4, 5}},
       {"SQLite column",
-       Kind::kSqlite,
+       TargetKind::kSqlite,
        "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)",
        {"1", std::nullopt, "2", std::nullopt},
        {3, 5}},
       {"SQLite table",
-       Kind::kSqlite,
+       TargetKind::kSqlite,
        "CREATE TABLE {t} (linha INTEGER, k INTEGER, UNIQUE (k) ON CONFLICT IGNORE)",
        {"1", "2", "1", "3", "2"},
        {4, 6}},
       {"SQLite ODBC column",
-       Kind::kOdbcSqlite,
+       TargetKind::kOdbcSqlite,
        "CREATE TABLE {t} (linha INTEGER, k INTEGER NOT NULL ON CONFLICT IGNORE)",
        {std::nullopt, "1"},
        {2}},
       {"SQLite ODBC table",
-       Kind::kOdbcSqlite,
+       TargetKind::kOdbcSqlite,
        "CREATE TABLE {t} (linha INTEGER, k INTEGER, PRIMARY KEY (k) ON CONFLICT IGNORE)",
        {"7", "7", "8"},
        {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<Target> target = make_target(c.kind);
+    std::unique_ptr<ImportTarget> target = make_target(c.kind);
     const std::string t = table_name("descarta");
     create_with(*target, t, c.ddl);
     std::vector<Cells> cells;
@@ -612,7 +515,8 @@ TEST(ImportConnectionLost, ServerEndingTheSessionMidImportCommitsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Import,
-                         ::testing::Values(Kind::kSqlite, Kind::kPostgres, Kind::kMariaDb, Kind::kOdbcSqlite),
+                         ::testing::Values(TargetKind::kSqlite, TargetKind::kPostgres, TargetKind::kMariaDb,
+                                           TargetKind::kOdbcSqlite),
                          kind_name);
 
 // Square brackets are the SQL Server kind's quotes, and PostgreSQL does not take them: through psqlODBC
