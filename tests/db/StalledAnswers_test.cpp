@@ -55,10 +55,12 @@ struct StallCase {
 
 void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
 
-// The first row is kMark, then "1", "2", and "1" again, which fails on the primary key, and more.
+// The first row is kMark, then "1", "2" and so on; row kDuplicateRow is "1" again, which fails on the primary
+// key.
+constexpr size_t kDuplicateRow = 60;
 std::vector<std::string> marked_values() {
-  std::vector<std::string> values{kMark, "1", "2", "1"};
-  for (int i = 3; i < 200; ++i) values.push_back(std::to_string(i));
+  std::vector<std::string> values{kMark};
+  for (size_t i = 1; i < 200; ++i) values.push_back(i == kDuplicateRow ? "1" : std::to_string(i));
   return values;
 }
 
@@ -132,18 +134,21 @@ TEST_P(StalledAnswer, CancelEndsTheWaitWithinTwoSeconds) {
 }
 
 // MariaDB answers an INSERT with an OK packet of 11 bytes (a 4-byte header and 7), the duplicate with an error
-// packet; PostgreSQL each row with BindComplete (5 bytes) and CommandComplete (16).
+// packet; PostgreSQL each row with BindComplete (5 bytes) and CommandComplete (16). The pipeline's cuts come
+// after 50 answers: a wait wakes once the answers of several rows have arrived, and the client's read-ahead
+// then holds whole answers and the start of the one cut.
 INSTANTIATE_TEST_SUITE_P(
     Relayed, StalledAnswer,
-    testing::Values(StallCase{"MariaDBImportInAHeader", DatabaseKind::kMysql, Path::kImport, 2 * 11 + 2},
-                    StallCase{"MariaDBImportInAnOk", DatabaseKind::kMysql, Path::kImport, 2 * 11 + 6},
-                    StallCase{"MariaDBImportInAnError", DatabaseKind::kMysql, Path::kImport, 3 * 11 + 4 + 10},
-                    StallCase{"MariaDBRowByRowInAHeader", DatabaseKind::kMysql, Path::kRowByRow, 2},
-                    StallCase{"MariaDBRowByRowInAnOk", DatabaseKind::kMysql, Path::kRowByRow, 11 + 6},
-                    StallCase{"MariaDBRowByRowInAnError", DatabaseKind::kMysql, Path::kRowByRow, 3 * 11 + 4 + 10},
-                    StallCase{"MariaDBCatalogInARow", DatabaseKind::kMysql, Path::kCatalog, 4000},
-                    StallCase{"PostgreSQLImportInAHeader", DatabaseKind::kPostgres, Path::kImport, 2},
-                    StallCase{"PostgreSQLImportInACommandComplete", DatabaseKind::kPostgres, Path::kImport, 5 + 8}),
+    testing::Values(
+        StallCase{"MariaDBImportInAHeader", DatabaseKind::kMysql, Path::kImport, 50 * 11 + 2},
+        StallCase{"MariaDBImportInAnOk", DatabaseKind::kMysql, Path::kImport, 50 * 11 + 6},
+        StallCase{"MariaDBImportInAnError", DatabaseKind::kMysql, Path::kImport, kDuplicateRow * 11 + 4 + 10},
+        StallCase{"MariaDBRowByRowInAHeader", DatabaseKind::kMysql, Path::kRowByRow, 2},
+        StallCase{"MariaDBRowByRowInAnOk", DatabaseKind::kMysql, Path::kRowByRow, 11 + 6},
+        StallCase{"MariaDBRowByRowInAnError", DatabaseKind::kMysql, Path::kRowByRow, kDuplicateRow * 11 + 4 + 10},
+        StallCase{"MariaDBCatalogInARow", DatabaseKind::kMysql, Path::kCatalog, 4000},
+        StallCase{"PostgreSQLImportInAHeader", DatabaseKind::kPostgres, Path::kImport, 2},
+        StallCase{"PostgreSQLImportInACommandComplete", DatabaseKind::kPostgres, Path::kImport, 5 + 8}),
     [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

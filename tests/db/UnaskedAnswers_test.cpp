@@ -140,8 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const testing::TestParamInfo<UnaskedCase>& info) { return std::string(info.param.name); });
 
-// The server sends the first 6 bytes of an OK and then nothing, the connection left open: the import waits
-// for the rest in slices, and Cancel ends it within 2 s with the cancelled import's box.
+// The server answers 200 rows and sends the first 6 bytes of the next row's OK, then nothing, the connection
+// left open: the client's read-ahead holds that start, the import waits for the rest in slices, and Cancel
+// ends it within 2 s with the cancelled import's box.
 TEST(HalfAnAnswer, IsAWaitThatCancelEnds) {
   std::atomic<int> commits{0};
   FakeServer server([&](Session& s) {
@@ -149,7 +150,8 @@ TEST(HalfAnAnswer, IsAWaitThatCancelEnds) {
     serve_import(
         s,
         [](Session& session, uint64_t n) {
-          if (n == 0) session.send(ok_of_one_row().substr(0, 6));
+          if (n < 200) session.send(ok_of_one_row());
+          if (n == 200) session.send(ok_of_one_row().substr(0, 6));
         },
         commits);
   });
