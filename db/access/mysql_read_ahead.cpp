@@ -36,6 +36,7 @@ std::optional<size_t> queued_bytes(int fd) {
 }  // namespace
 
 size_t MysqlNextPacket::missing() const {
+  if (sealed) return unread > cached ? 0 : 1;
   const size_t wanted = size ? *size : kHeaderBytes;
   return wanted > unread ? wanted - unread : 0;
 }
@@ -48,6 +49,7 @@ MysqlNextPacket mysql_next_packet(MYSQL* conn) {
     return next;
   }
   next.cached = next.unread = cached_bytes(pvio);
+  next.sealed = pvio->ctls != nullptr;
   // The header and the payload's first byte: from the read-ahead first, the rest peeked from the socket.
   unsigned char head[kHeaderBytes + 1] = {};
   size_t known = std::min(next.cached, sizeof head);
@@ -65,7 +67,7 @@ MysqlNextPacket mysql_next_packet(MYSQL* conn) {
   const std::optional<size_t> queued = fd >= 0 ? queued_bytes(fd) : std::nullopt;
   next.ended = !queued;
   next.unread += queued.value_or(0);
-  if (known < sizeof head && queued.value_or(0) > 0) {
+  if (!next.sealed && known < sizeof head && queued.value_or(0) > 0) {
     const ssize_t peeked = recv(fd, head + known, sizeof head - known, MSG_PEEK | MSG_DONTWAIT);
     if (peeked > 0) known += static_cast<size_t>(peeked);
     read_head();
@@ -90,5 +92,7 @@ void check_next_packet(MYSQL* conn, const MysqlExpected& expected) {
 }
 
 void check_nothing_unread(MYSQL* conn) {
-  if (mysql_next_packet(conn).unread > 0) throw_unasked_answer(conn);
+  // TLS records that carry no data (a TLS 1.3 session ticket) may wait on the socket.
+  const MysqlNextPacket next = mysql_next_packet(conn);
+  if (next.cached > 0 || (!next.sealed && next.unread > 0)) throw_unasked_answer(conn);
 }

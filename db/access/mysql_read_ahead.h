@@ -3,8 +3,8 @@
 // cache of its MARIADB_PVIO) and those queued on the socket. Tells whether the next packet is whole, so that
 // the client's own read of it, which blocks, never waits; and refuses an answer nobody asked for. The one place
 // that looks under the client's reads. Borrows the connection; stateless.
-// Over TLS the socket holds the records' ciphertext, whose packets cannot be told apart: this reads only a
-// connection in clear (or a Unix socket).
+// Over TLS the socket holds the records' ciphertext, which tells nothing of the packets inside: there only
+// the read-ahead's plaintext is looked at (MysqlNextPacket::sealed).
 // Lower-case name: free functions and a small value, no class to name the file after.
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +40,14 @@ struct MysqlNextPacket {
   uint8_t sequence = 0;               // the header's sequence number, once it has arrived
   std::optional<uint8_t> first_byte;  // the payload's first byte (0x00 OK, 0xFF error), once it has arrived
 
-  bool whole() const { return size && unread >= *size; }
+  // The socket's bytes are TLS records: only the read-ahead's plaintext is looked at, and the packet counts
+  // as readable once the socket holds anything; the client's read then blocks while a record has come only
+  // in part (looking into the TLS layer's own buffer and records would be needed to tell).
+  bool sealed = false;
+
+  bool whole() const { return size && (sealed ? cached : unread) >= *size; }
   // A read of the packet would not wait: it is whole, or the read fails at once.
-  bool readable() const { return ended || whole(); }
+  bool readable() const { return ended || whole() || (sealed && unread > cached); }
   // Its header says it is longer than `bytes`.
   bool longer_than(size_t bytes) const { return size && *size > bytes; }
   // The bytes that must arrive before the packet is whole (before its header is, while that is not).
