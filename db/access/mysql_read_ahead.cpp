@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace {
 
 constexpr size_t kHeaderBytes = 4;
