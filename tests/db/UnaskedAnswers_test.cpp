@@ -37,10 +37,14 @@ std::string deadlock(uint8_t sequence = 1) {
                                         "transaction"));
 }
 
-// A result set of one text column and one row holding "1", numbered from `sequence`.
+// A result set of one text column and one row holding "1", numbered from `sequence`. Each packet is added in
+// its own statement: the operands of one + are evaluated in no set order.
 std::string one_row_result(uint8_t sequence = 1) {
-  return my::packet(sequence, "\x01") + my::columns(sequence, 1) + my::packet(sequence, my::length_encoded("1")) +
-         my::packet(sequence, my::eof());
+  std::string out = my::packet(sequence, "\x01");
+  out += my::columns(sequence, 1);
+  out += my::packet(sequence, my::length_encoded("1"));
+  out += my::packet(sequence, my::eof());
+  return out;
 }
 
 // Logs the client in and serves an import: its queries get an OK (SELECT 1 its row), its one prepared INSERT
@@ -59,9 +63,10 @@ void serve_import(Session& session, const ExecuteAnswer& answer, std::atomic<int
       }
       case 0x16: {  // COM_STMT_PREPARE: statement 1, no columns, a definition per parameter
         const int parameters = static_cast<int>(std::count(command.begin(), command.end(), '?'));
-        session.send(my::packet(sequence, std::string("\x00", 1) + little_endian(1, 4) + little_endian(0, 2) +
-                                              little_endian(parameters, 2) + '\0' + little_endian(0, 2)) +
-                     my::columns(sequence, parameters));
+        std::string answer = my::packet(sequence, std::string("\x00", 1) + little_endian(1, 4) + little_endian(0, 2) +
+                                                      little_endian(parameters, 2) + '\0' + little_endian(0, 2));
+        answer += my::columns(sequence, parameters);
+        session.send(answer);
         break;
       }
       case 0x17:  // COM_STMT_EXECUTE
@@ -133,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnaskedCase{
             "AnOkAfterTheLastRowsOk", 3,
             [](Session& s, uint64_t n) { s.send(n == 2 ? ok_of_one_row() + ok_of_one_row() : ok_of_one_row()); }},
+        // The same OK 100 ms later, once the client has read the last row's answer and found nothing more.
+        UnaskedCase{"AnOkLateAfterTheLastRowsOk", 3,
+                    [](Session& s, uint64_t n) {
+                      s.send(ok_of_one_row());
+                      if (n < 2) return;
+                      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                      s.send(ok_of_one_row());
+                    }},
         // Sends until the client leaves, which ends the script.
         UnaskedCase{"AnEndlessStreamOfOks", 1500,
                     [](Session& s, uint64_t) {
@@ -170,6 +183,43 @@ TEST(HalfAnAnswer, IsAWaitThatCancelEnds) {
       << std::chrono::duration_cast<std::chrono::milliseconds>(latency).count() << " ms";
   EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Resultado da Importação", kCancelledImportText}}));
   EXPECT_EQ(commits, 0);
+}
+
+// Answers that arrive in pieces, a few bytes at a time with pauses between (in a header, after it, in an error),
+// are waited for until whole and then read as asked: the import ends with its summary and commits.
+TEST(AnswersInPieces, AreReadOnceWholeAndTheImportCommits) {
+  std::atomic<int> commits{0};
+  const auto in_pieces = [](Session& session, const std::string& answer) {
+    for (size_t at = 0; at < answer.size(); at += 3) {
+      session.send(answer.substr(at, 3));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  };
+  FakeServer server([&](Session& s) {
+    serve_import(
+        s,
+        [&](Session& session, uint64_t n) {
+          if (n == 100 || n == 300)
+            in_pieces(session, ok_of_one_row());
+          else if (n == 200)
+            in_pieces(session, deadlock());
+          else
+            session.send(ok_of_one_row());
+        },
+        commits);
+  });
+  const Rows rows = numbered_rows(400);
+  RecordingMessages messages;
+  {
+    std::unique_ptr<Connection> connection =
+        open_database(DatabaseKind::kMysql, "mysql://mmb:segredo@127.0.0.1:" + server.port() + "/vendas");
+    EXPECT_TRUE(import_rows(*connection, {DatabaseKind::kMysql, "t", {{"a", 0}}, &rows, true}, messages));
+  }
+  ASSERT_EQ(messages.boxes.size(), 1u);
+  EXPECT_EQ(messages.boxes[0].text,
+            "Importação concluída para MySQL!\n\nLinhas importadas com sucesso: 399\nLinhas com erro: 1\nLinha 202: "
+            "Deadlock found when trying to get lock; try restarting transaction");
+  EXPECT_EQ(commits, 1);
 }
 
 }  // namespace
