@@ -12,6 +12,7 @@
 #include "db/access/MysqlStatement.h"
 #include "db/access/host_lookup.h"
 #include "db/access/mysql_pipeline.h"
+#include "db/access/mysql_read_ahead.h"
 #include "db/access/mysql_wait.h"
 
 namespace {
@@ -180,6 +181,8 @@ void MysqlConnection::insert_rows(const std::string& sql, size_t parameter_count
   insert_rows_pipelined(*this, handle(), progress_, sql, parameter_count, rows, outcomes);
 }
 void MysqlConnection::commit() {
+  // An answer left in the stream would be taken for the COMMIT's.
+  check_nothing_unread(handle());
   try {
     execute("COMMIT");
     return;

@@ -45,6 +45,7 @@ class MysqlConnection : public NonBlockingConnection {
   void begin() override;
   // A COMMIT whose answer is lost (Connector/C's own error, or the user stopped waiting) closes the
   // connection and throws CommitOutcomeUnknown: no other session can learn what became of the transaction.
+  // Bytes of the server still unread before it is sent throw UnaskedAnswer instead, and nothing is committed.
   void commit() override;
   void close() noexcept override;
   // Base tables of DATABASE() from information_schema, by name, columns by position, COLUMN_TYPE as type.

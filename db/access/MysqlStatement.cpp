@@ -7,6 +7,7 @@
 
 #include "db/access/MysqlConnection.h"
 #include "db/access/client_checks.h"
+#include "db/access/mysql_read_ahead.h"
 #include "db/access/mysql_wait.h"
 
 namespace {
@@ -93,7 +94,7 @@ uint64_t MysqlStatement::execute() {
   return mysql_stmt_affected_rows(stmt_.get());
 }
 
-void MysqlStatement::send() {
+uint8_t MysqlStatement::send() {
   int failed = 0;
   {
     const AnswerLeftUnread unread(conn_);
@@ -102,9 +103,16 @@ void MysqlStatement::send() {
         [&](int ready) { return mysql_stmt_execute_cont(&failed, stmt_.get(), ready); });
   }
   if (failed != 0) throw_mysql_stmt_error(stmt_.get());
+  // The packets of the execute were numbered from 0; its answer goes on from there.
+  return static_cast<uint8_t>(conn_->net.pkt_nr);
 }
 
-MysqlAnswer MysqlStatement::read_answer() {
+MysqlAnswer MysqlStatement::read_answer(uint8_t sequence, size_t wake_at_bytes) {
+  const MysqlExpected expected{sequence, {kOkPacket, kErrorPacket}, kLargestStatusPacketBytes};
+  mysql_wait_for_packet(conn_, progress_, expected.largest, wake_at_bytes);
+  check_next_packet(conn_, expected);
+  // Later executes sent meanwhile numbered their packets anew; the client checks the answer's number too.
+  conn_->net.pkt_nr = sequence;
   MysqlAnswer answer;
   if (conn_->methods->db_read_execute_response(stmt_.get()) != 0) {
     answer.failed = true;

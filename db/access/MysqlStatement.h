@@ -39,11 +39,14 @@ class MysqlStatement {
   void bind(std::span<const Value> values);
   // Runs the bound statement and returns the rows it changed. Throws DatabaseError.
   uint64_t execute();
-  // Sends the bound statement without reading its answer. Throws DatabaseError when it cannot be sent.
-  void send();
-  // Reads the answer of the oldest execute sent and not read yet.
-  // REQUIRES: it can be read without waiting on the socket (mysql_wait_for_answer).
-  MysqlAnswer read_answer();
+  // Sends the bound statement without reading its answer and returns the sequence number that its answer
+  // carries. Throws DatabaseError when it cannot be sent.
+  uint8_t send();
+  // Waits in slices (mysql_wait_for_packet) for the answer of the oldest execute sent and not read yet, which
+  // carries `sequence`, and reads it; the socket is woken once it holds `wake_at_bytes`. An answer that is
+  // not an OK or an error packet of that number (a result set, a second packet, one out of order) throws
+  // UnaskedAnswer (mysql_read_ahead.h) and shuts the connection down. REQUIRES: as mysql_wait_for_packet.
+  MysqlAnswer read_answer(uint8_t sequence, size_t wake_at_bytes = 1);
 
   // Fetches the result set of the last execute, every column as text; none for a statement without one.
   std::vector<TextRow> fetch_all();

@@ -8,12 +8,15 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "db/access/MysqlConnection.h"
 #include "db/access/MysqlStatement.h"
 #include "db/access/PipelinedSocket.h"
 #include "db/access/TransactionProbe.h"
 #include "db/access/client_checks.h"
+#include "db/access/mysql_read_ahead.h"
 #include "db/access/mysql_wait.h"
 
 namespace {
@@ -44,12 +47,42 @@ size_t execute_request_bytes(std::span<const Value> values) {
   return bytes;
 }
 
+// Confirms that the server sent no answer beyond those asked for, before statements whose answers must be their
+// own (the probe's, COMMIT): nothing is left unread, and a query sent now meets its own result set, not an OK
+// or an error that an extra packet earlier left in the stream, one answer behind ever since (a row's answer
+// then taken for the next row's). Throws UnaskedAnswer and shuts the connection down.
+void confirm_answers_in_step(MYSQL* conn, Progress& progress) {
+  check_nothing_unread(conn);
+  constexpr std::string_view kQuery = "SELECT 1";
+  int failed = 0;
+  mysql_wait(
+      conn, progress, [&] { return mysql_send_query_start(&failed, conn, kQuery.data(), kQuery.size()); },
+      [&](int ready) { return mysql_send_query_cont(&failed, conn, ready); });
+  if (failed != 0) throw_mysql_error(conn);
+  // The answer's first packet is the count of its columns: one.
+  const MysqlExpected expected{1, {1}, kLargestStatusPacketBytes};
+  mysql_wait_for_packet(conn, progress, expected.largest);
+  check_next_packet(conn, expected);
+  my_bool read_failed = 0;
+  mysql_wait(
+      conn, progress, [&] { return mysql_read_query_result_start(&read_failed, conn); },
+      [&](int ready) { return mysql_read_query_result_cont(&read_failed, conn, ready); });
+  if (read_failed) throw_mysql_error(conn);
+  MYSQL_RES* result = nullptr;
+  mysql_wait(
+      conn, progress, [&] { return mysql_store_result_start(&result, conn); },
+      [&](int ready) { return mysql_store_result_cont(&result, conn, ready); });
+  if (!result) throw_mysql_error(conn);
+  mysql_free_result(result);
+}
+
 // A row between its send and its report: sent and waiting for its answer, or failed before it was sent and
 // waiting for the rows before it to be reported.
 struct PendingRow {
   size_t row;
   size_t request_bytes = 0;            // 0: nothing of it is in flight
   std::optional<std::string> failure;  // the failure of a row that was not sent
+  uint8_t sequence = 0;                // the sequence number its answer carries
 };
 
 // The send-ahead loop of one import: rows are sent while the limits allow, and the oldest row is settled
@@ -82,6 +115,9 @@ class InFlightInsert {
       while (next_ < rows_.size() && may_send_more()) send_next();
       settle_oldest();
     }
+    // The statements after the rows' (COMMIT) must meet their own answers.
+    socket_.hold_sends(false);
+    confirm_answers_in_step(conn_, progress_);
   }
 
  private:
@@ -97,20 +133,21 @@ class InFlightInsert {
       rows_.values(row, values_);
       statement_.bind(values_);
     } catch (const std::exception& e) {
-      pending_.push_back({row, 0, std::string(e.what())});
+      pending_.push_back({row, 0, std::string(e.what()), 0});
       return;
     }
+    uint8_t sequence = 0;
     try {
-      statement_.send();
+      sequence = statement_.send();
     } catch (const DatabaseError& e) {
       // The connection is most likely gone; the answers before it are read, then the probe tells.
       note_failure(e.what(), true);
-      pending_.push_back({row, 0, std::string(e.what())});
+      pending_.push_back({row, 0, std::string(e.what()), 0});
       return;
     }
     socket_.statement_sent();
     const size_t bytes = execute_request_bytes(values_);
-    pending_.push_back({row, bytes, std::nullopt});
+    pending_.push_back({row, bytes, std::nullopt, sequence});
     ++unanswered_;
     request_bytes_ += bytes;
   }
@@ -126,11 +163,9 @@ class InFlightInsert {
   }
 
   void settle_answer(const PendingRow& pending) {
-    if (!mysql_answer_at_hand(conn_)) {
-      socket_.send_held();
-      mysql_wait_for_answer(conn_, progress_, kSmallestExecuteAnswerBytes * std::max<size_t>(1, unanswered_ / 64));
-    }
-    const MysqlAnswer answer = statement_.read_answer();
+    if (!mysql_next_packet(conn_).readable()) socket_.send_held();
+    const MysqlAnswer answer =
+        statement_.read_answer(pending.sequence, kSmallestExecuteAnswerBytes * std::max<size_t>(1, unanswered_ / 64));
     --unanswered_;
     request_bytes_ -= pending.request_bytes;
     if (answer.failed) {
@@ -159,6 +194,13 @@ class InFlightInsert {
     named_may_end_ = false;
     // The probe's statements leave as they are sent: the client waits for their answers at once.
     socket_.hold_sends(false);
+    try {
+      confirm_answers_in_step(conn_, progress_);
+    } catch (const UnaskedAnswer&) {
+      throw;
+    } catch (const DatabaseError&) {
+      // The connection failed: the probe says so, naming the row's failure.
+    }
     probe_.check_after(named_failure_);
     socket_.hold_sends(true);
   }

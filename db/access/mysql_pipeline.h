@@ -43,7 +43,9 @@ size_t mysql_rows_in_flight(MYSQL* conn, const MysqlInFlight& in_flight = {});
 // `in_flight` executes sent ahead of their answers. A row fails alone with the server's message, or with
 // kRowNotStored when the server changed no row. After a failure nothing more is sent until every answer in
 // flight is read, then `connection` checks that the server's transaction lives on (TransactionProbe); it
-// throws DatabaseError when it does not. A failed prepare fails every row with its message.
+// throws DatabaseError when it does not. A failed prepare fails every row with its message. An answer that
+// does not fit its execute, or a packet beyond the answers asked for, throws UnaskedAnswer
+// (mysql_read_ahead.h): before the probe and after the last row a SELECT 1 must meet its own result.
 // Every wait on the server tells `progress`. REQUIRES: `conn` is the handle of `connection`, non-blocking
 // (MYSQL_OPT_NONBLOCK), inside a transaction with autocommit off, so that rows that reach the server after
 // it ended the transaction are undone with the import. On a throw with answers still in flight the connection

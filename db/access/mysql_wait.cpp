@@ -1,28 +1,24 @@
 #include "db/access/mysql_wait.h"
 
-#include <ma_pvio.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
+#include "db/access/mysql_read_ahead.h"
 #include "db/access/socket_wait.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits in slices until the socket is ready for `events` or `deadline` has passed (0 then). A cancel, or a
-// connect past its limit (ServerSilent), aborts the connection, so that every later call on it fails at once.
-short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point> deadline, Progress& progress,
-                     const ConnectDeadline* connect_deadline = nullptr) {
+// Runs `wait`; a cancel, a stopped wait, or a connect past its limit (ServerSilent) aborts the connection, so
+// that every later call on it fails at once.
+template <class Wait>
+auto aborting_when_stopped(MYSQL* conn, Wait wait) {
   try {
-    for (;;) {
-      if (connect_deadline) connect_deadline->check();
-      const short ready = wait_for_socket(mysql_get_socket(conn), events, progress);
-      if (ready != 0) return ready;
-      if (deadline && Clock::now() >= *deadline) return 0;
-    }
+    return wait();
   } catch (const OperationCancelled&) {
     mariadb_cancel(conn);
     throw;
@@ -35,10 +31,17 @@ short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point>
   }
 }
 
-// Connector/C reads up to 16 KiB ahead into a cache of its own, so whole answers can wait there while the
-// socket holds nothing more; a wait on the socket would then never end.
-bool read_ahead_holds_bytes(const MARIADB_PVIO* pvio) {
-  return pvio->cache && pvio->cache_pos < pvio->cache + pvio->cache_size;
+// Waits in slices until the socket is ready for `events` or `deadline` has passed (0 then).
+short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point> deadline, Progress& progress,
+                     const ConnectDeadline* connect_deadline = nullptr) {
+  return aborting_when_stopped(conn, [&] {
+    for (;;) {
+      if (connect_deadline) connect_deadline->check();
+      const short ready = wait_for_socket(mysql_get_socket(conn), events, progress);
+      if (ready != 0) return ready;
+      if (deadline && Clock::now() >= *deadline) return short{0};
+    }
+  });
 }
 
 // For the duration of one wait the socket reports readable only once `bytes` have arrived; 1 again after,
@@ -75,22 +78,31 @@ int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDe
          ((ready & POLLPRI) ? MYSQL_WAIT_EXCEPT : 0);
 }
 
-bool mysql_answer_at_hand(MYSQL* conn) {
-  const MARIADB_PVIO* pvio = conn->net.pvio;
-  return !pvio || read_ahead_holds_bytes(pvio);
-}
-
-void mysql_wait_for_answer(MYSQL* conn, Progress& progress, size_t wake_at_bytes) {
-  if (mysql_answer_at_hand(conn)) return;
+void mysql_wait_for_packet(MYSQL* conn, Progress& progress, size_t largest, size_t wake_at_bytes) {
+  MysqlNextPacket next = mysql_next_packet(conn);
+  if (next.readable() || next.longer_than(largest)) return;
   unsigned timeout_seconds = 0;
   mysql_get_optionv(conn, MYSQL_OPT_READ_TIMEOUT, &timeout_seconds);
   std::optional<Clock::time_point> deadline;
   if (timeout_seconds > 0) deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
-  short ready = 0;
-  {
-    const ReadableAt readable(mysql_get_socket(conn), wake_at_bytes);
-    ready = wait_on_socket(conn, POLLIN, deadline, progress);
+  for (;;) {
+    // Connector/C's read-ahead can hold part of the packet, or several whole answers while the socket is
+    // empty; the socket is woken for what must still arrive on it.
+    const size_t wanted = std::max(next.unread + next.missing(), wake_at_bytes);
+    short ready = 0;
+    {
+      const ReadableAt readable(mysql_get_socket(conn), wanted - next.cached);
+      ready = wait_on_socket(conn, POLLIN, deadline, progress);
+    }
+    // Past the connection's read_timeout the connection is shut down, so the read fails at once as well.
+    if (ready == 0 || (deadline && Clock::now() >= *deadline)) {
+      mariadb_cancel(conn);
+      return;
+    }
+    const size_t had = next.unread;
+    next = mysql_next_packet(conn);
+    if (next.readable() || next.longer_than(largest)) return;
+    // A socket that reports readable with nothing new (SO_RCVLOWAT unknown to it) is not polled again at once.
+    if (next.unread == had) aborting_when_stopped(conn, [&] { wait_idle(kProgressWaitSlice, progress); });
   }
-  // Past the connection's read_timeout the connection is shut down, so the read fails at once as well.
-  if (ready == 0) mariadb_cancel(conn);
 }

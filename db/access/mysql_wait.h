@@ -17,18 +17,14 @@
 // the connection as a cancel does and throws ServerSilent.
 int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDeadline* deadline = nullptr);
 
-// Whether the answer of an execute sent without reading it can be read without waiting on the socket: the
-// client's read-ahead holds bytes of it, or the connection has no socket any more (the read then fails at
-// once with the client's own message).
-bool mysql_answer_at_hand(MYSQL* conn);
-
-// Returns once the answer of an execute sent without reading it (MARIADB_OPT_SKIP_READ_RESPONSE) can be read
-// without blocking: at once when it is at hand, else when the socket has received `wake_at_bytes` (the
-// answers of several rows, SO_RCVLOWAT for the wait). REQUIRES: at least that many bytes of answers are on
-// their way. Past the connection's read_timeout, if it has one, the connection is shut down so that the read
-// fails at once with the client's message. The rest of an answer whose first bytes arrived is read by the
-// client's own blocking read; a server writes each answer whole.
-void mysql_wait_for_answer(MYSQL* conn, Progress& progress, size_t wake_at_bytes = 1);
+// Returns once the server's next packet can be read without waiting on the socket (mysql_read_ahead.h): it
+// is whole in the client's read-ahead and on the socket, or the connection ended so that the read fails at
+// once, or its header says it is longer than `largest`, an answer no read should take. A packet that stops
+// halfway is waited for in slices like any other wait. The socket is woken only once it holds `wake_at_bytes`
+// (the answers of several rows, SO_RCVLOWAT for the wait) or the rest of the packet, whichever is more.
+// REQUIRES: that many bytes of answers are on their way. Past the connection's read_timeout, if it has one,
+// the connection is shut down so that the read fails at once with the client's message.
+void mysql_wait_for_packet(MYSQL* conn, Progress& progress, size_t largest, size_t wake_at_bytes = 1);
 
 // Runs `start()`, then `cont(ready)` until the call is done; both return Connector/C's wait status.
 template <class Start, class Cont>

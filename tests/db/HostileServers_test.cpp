@@ -17,6 +17,7 @@
 #include "db/access/CatalogBuilder.h"
 #include "db/client_text.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/mysql_wire.h"
 #include "tests/support/RecordingMessages.h"
 
 namespace {
@@ -29,11 +30,6 @@ std::string big_endian(uint32_t value, int bytes) {
   return out;
 }
 
-std::string little_endian(uint64_t value, int bytes) {
-  std::string out;
-  for (int k = 0; k < bytes; ++k) out.push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
-  return out;
-}
 
 uint32_t read_big_endian(const std::string& bytes) {
   uint32_t value = 0;
@@ -128,52 +124,8 @@ void serve_catalog(Session& session, const Catalog& catalog) {
 
 namespace my {
 
-// One packet: the payload's length (3 bytes), the sequence number and the payload; `sequence` goes on.
-std::string packet(uint8_t& sequence, const std::string& payload) {
-  return little_endian(payload.size(), 3) + static_cast<char>(sequence++) + payload;
-}
-
-// The payload of the client's next packet.
-std::string take_packet(Session& session) {
-  const std::string header = session.read(4);
-  const size_t size = static_cast<unsigned char>(header[0]) | static_cast<unsigned char>(header[1]) << 8 |
-                      static_cast<unsigned char>(header[2]) << 16;
-  return session.read(size);
-}
-
-std::string length_encoded(const std::string& text) {
-  const size_t n = text.size();
-  if (n < 251) return static_cast<char>(n) + text;
-  if (n < (1u << 16)) return "\xFC" + little_endian(n, 2) + text;
-  if (n < (1u << 24)) return "\xFD" + little_endian(n, 3) + text;
-  return "\xFE" + little_endian(n, 8) + text;
-}
-
-// CLIENT_MYSQL, LONG_FLAG, CONNECT_WITH_DB, PROTOCOL_41, TRANSACTIONS, SECURE_CONNECTION, MULTI_RESULTS,
-// PS_MULTI_RESULTS, PLUGIN_AUTH: no TLS, and EOF packets after column definitions.
-constexpr uint32_t kCapabilities = 0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x20000 | 0x40000 | 0x80000;
-
-std::string greeting() {
-  return std::string("\x0A") + "5.5.5-10.11.0-MariaDB" + '\0' + little_endian(7, 4) + "abcdefgh" + '\0' +
-         little_endian(kCapabilities & 0xFFFF, 2) + "\x2D" + little_endian(2, 2) +
-         little_endian(kCapabilities >> 16, 2) + static_cast<char>(21) + std::string(10, '\0') + "ijklmnopqrst" + '\0' +
-         "mysql_native_password" + '\0';
-}
-
-std::string ok() { return std::string("\x00\x00\x00\x02\x00\x00\x00", 7); }
-std::string eof() { return std::string("\xFE\x00\x00\x02\x00", 5); }
-
-std::string column_definition(int c) {
-  return length_encoded("def") + length_encoded("db") + length_encoded("t") + length_encoded("t") +
-         length_encoded("c" + std::to_string(c)) + length_encoded("c" + std::to_string(c)) + "\x0C" +
-         little_endian(45, 2) + little_endian(1024, 4) + "\xFD" + little_endian(0, 2) + '\0' + little_endian(0, 2);
-}
-
-std::string columns(uint8_t& sequence, int width) {
-  std::string out;
-  for (int c = 0; c < width; ++c) out += packet(sequence, column_definition(c));
-  return out + packet(sequence, eof());
-}
+// The protocol's packets (tests/support/mysql_wire.h), and the catalog's rows.
+using namespace ::my;
 
 // A row of the binary protocol: a header, the null bitmap (offset 2), each value length-encoded.
 std::string binary_row(const WireRow& row) {
@@ -185,14 +137,6 @@ std::string binary_row(const WireRow& row) {
       values += length_encoded(*row[c]);
   }
   return '\0' + bitmap + values;
-}
-
-void log_in(Session& session) {
-  uint8_t sequence = 0;
-  session.send(packet(sequence, greeting()));
-  take_packet(session);
-  sequence = 2;
-  session.send(packet(sequence, ok()));
 }
 
 // Logs the client in, answers its queries with OK and its one prepared statement with `catalog`, until the

@@ -125,14 +125,14 @@ void expect_summary_box(const std::vector<RecordedBox>& boxes, DatabaseKind kind
 enum class Told { kSummary, kFailure, kUnknown };
 
 // A table t (a INTEGER) on the shared PostgreSQL and MariaDB, and the texts that reach it through a relay
-// that acts on the first COMMIT as `cut` says, and directly.
+// that acts on the first COMMIT as `cut` and `pass_bytes` say, and directly.
 class RelayedServers {
  public:
-  RelayedServers(CuttingProxy::Cut cut, const std::string& mysql_options = "")
+  RelayedServers(CuttingProxy::Cut cut, const std::string& mysql_options = "", size_t pass_bytes = 0)
       : pg_(postgres_server()),
         my_(mariadb_server()),
-        pg_proxy_(pg_.host, pg_.port, "COMMIT", cut),
-        my_proxy_(my_.host, my_.port, "COMMIT", cut) {
+        pg_proxy_(pg_.host, pg_.port, "COMMIT", cut, pass_bytes),
+        my_proxy_(my_.host, my_.port, "COMMIT", cut, pass_bytes) {
     schema_.execute("CREATE TABLE t (a INTEGER)");
     database_.execute("CREATE TABLE t (a INTEGER)");
     ServerAddress pg_relayed = pg_, my_relayed = my_;
@@ -238,14 +238,20 @@ struct HeldAnswerCase {
   const char* name;
   DatabaseKind kind;
   Told told;
+  size_t pass_bytes;  // of the answer, passed on before the relay holds the rest
 };
 
-// The relay holds the answer to COMMIT and the client has no read time-out: the commit waits until the user
-// stops waiting after the patience. PostgreSQL is then asked and says the rows were committed; MariaDB's
-// outcome is unknown. Both tables hold every row.
+// The relay holds the answer to COMMIT, whole or from a byte in its middle, and the client has no read
+// time-out: the commit waits until the user stops waiting after the patience. PostgreSQL is then asked and
+// says the rows were committed; MariaDB's outcome is unknown. Both tables hold every row. PostgreSQL's answer
+// is CommandComplete (12 bytes) and ReadyForQuery (6); MariaDB's an OK packet (a 4-byte header and 7).
 const HeldAnswerCase kHeldAnswerCases[] = {
-    {"PostgreSQL", DatabaseKind::kPostgres, Told::kSummary},
-    {"MariaDB", DatabaseKind::kMysql, Told::kUnknown},
+    {"PostgreSQL", DatabaseKind::kPostgres, Told::kSummary, 0},
+    {"PostgreSQLInALength", DatabaseKind::kPostgres, Told::kSummary, 3},
+    {"PostgreSQLInReadyForQuery", DatabaseKind::kPostgres, Told::kSummary, 14},
+    {"MariaDB", DatabaseKind::kMysql, Told::kUnknown, 0},
+    {"MariaDBInTheHeader", DatabaseKind::kMysql, Told::kUnknown, 2},
+    {"MariaDBInTheOk", DatabaseKind::kMysql, Told::kUnknown, 6},
 };
 
 class HeldCommitAnswer : public ::testing::TestWithParam<HeldAnswerCase> {};
@@ -253,7 +259,7 @@ class HeldCommitAnswer : public ::testing::TestWithParam<HeldAnswerCase> {};
 TEST_P(HeldCommitAnswer, StoppingTheWaitAfterThePatienceAsksTheServer) {
   const HeldAnswerCase& c = GetParam();
   constexpr auto kPatience = std::chrono::milliseconds(700);
-  const RelayedServers servers(CuttingProxy::Cut::kHoldAnswer);
+  const RelayedServers servers(CuttingProxy::Cut::kHoldAnswer, "", c.pass_bytes);
   const Rows rows = numbered_rows(1500);
   StoppingProgress progress(kPatience);
   RecordingMessages messages;

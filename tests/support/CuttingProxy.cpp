@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -41,6 +42,7 @@ struct Pair {
   std::string to_server, to_client;
   std::string seen_tail;   // the client's last bytes, so a sequence split across reads is still found
   bool triggered = false;  // the client sent the sequence, which went on to the server
+  size_t passed = 0;       // bytes of the server passed on since then
   bool open() const { return client.fd() >= 0 && server.fd() >= 0; }
   void close() {
     client.reset();
@@ -70,11 +72,13 @@ bool write_from(int fd, std::string& pending) {
 
 }  // namespace
 
-CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger, Cut cut)
+CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger, Cut cut,
+                           size_t pass_bytes)
     : server_host_(server_host),
       server_port_(server_port),
       trigger_(std::move(trigger)),
       how_(cut),
+      pass_bytes_(pass_bytes),
       listening_("CuttingProxy", [this](int listener, const std::atomic<bool>& stop) { relay(listener, stop); }) {}
 
 void CuttingProxy::relay(int listener, const std::atomic<bool>& stop) {
@@ -128,9 +132,15 @@ void CuttingProxy::relay(int listener, const std::atomic<bool>& stop) {
         if (!p.triggered) {
           ok = read_into(p.server.fd(), p.to_client);
         } else {
-          // What the server says after the sequence never reaches the client.
+          // What the server says after the sequence never reaches the client, but for the bytes passed.
           std::string answer;
           ok = read_into(p.server.fd(), answer);
+          if (how_ == Cut::kHoldAnswer && p.passed < pass_bytes_) {
+            const size_t passing = std::min(pass_bytes_ - p.passed, answer.size());
+            p.to_client.append(answer, 0, passing);
+            p.passed += passing;
+            answer.erase(0, passing);
+          }
           if (!answer.empty()) answer_kept_back_ = true;
           if (!answer.empty() && how_ == Cut::kAnswer) {
             p.close();

@@ -2,11 +2,13 @@
 // A TCP relay on 127.0.0.1 between clients and one server that acts on a connection the first time its
 // client sends a chosen byte sequence (such as a COMMIT), as its Cut says: closes both sockets before the
 // sequence reaches the server, passes the sequence and closes both sockets when the server answers (the
-// answer never reaches the client), or passes it and holds the answer for as long as the client waits.
+// answer never reaches the client), or passes it and holds the answer for as long as the client waits, from
+// its first byte or from a chosen byte on (a link lost in the middle of an answer, neither side closing it).
 // Later connections are relayed whole.
 // Runs one thread of its own; owns the listening socket, every relayed socket and the thread, and the
 // destructor stops the thread (it waits at most 50 ms at a time) and closes them all.
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "tests/support/ListenerThread.h"
@@ -19,15 +21,17 @@ class CuttingProxy {
     kHoldAnswer,    // the server gets the sequence; its answer is never passed on, the connection stays
   };
 
+  // With kHoldAnswer, the first `pass_bytes` of what the server sends after the sequence (the answers of
+  // requests sent before it included) are passed on, and only the rest is held.
   CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger,
-               Cut cut = Cut::kBeforeServer);
+               Cut cut = Cut::kBeforeServer, size_t pass_bytes = 0);
   CuttingProxy(const CuttingProxy&) = delete;
   CuttingProxy& operator=(const CuttingProxy&) = delete;
 
   const std::string& port() const { return listening_.port(); }
   // True once a client sent the sequence (and its connection was cut or its answer held).
   bool cut() const { return cut_; }
-  // True once a server answered the sequence and the answer was dropped or held.
+  // True once a server answered the sequence and the answer (past the bytes passed) was dropped or held.
   bool answer_kept_back() const { return answer_kept_back_; }
   // Connections accepted so far.
   int accepted() const { return accepted_; }
@@ -37,6 +41,7 @@ class CuttingProxy {
 
   std::string server_host_, server_port_, trigger_;
   Cut how_;
+  size_t pass_bytes_;
   std::atomic<bool> cut_{false}, answer_kept_back_{false};
   std::atomic<int> accepted_{0};
   ListenerThread listening_;  // last: its thread ends before the members it uses

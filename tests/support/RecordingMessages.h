@@ -1,6 +1,7 @@
 #pragma once
 // A Messages that records every box instead of showing it, for tests.
 // Owns its records; the code under test holds it by reference.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ struct RecordedBox {
   std::string details = {};  // an information box's details; empty for none
   bool operator==(const RecordedBox&) const = default;
 };
+
+// For GoogleTest's messages: the box's words rather than its bytes.
+inline void PrintTo(const RecordedBox& box, std::ostream* out) {
+  *out << "{\"" << box.title << "\", \"" << box.text << "\"" << (box.details.empty() ? "" : ", details") << "}";
+}
 
 class RecordingMessages : public Messages {
  public:
