@@ -16,22 +16,22 @@ void OdbcTransaction::set_autocommit(bool on) {
 }
 
 void OdbcTransaction::end(bool commit) {
-  open_ = false;
   if (server_ == OdbcServer::kSqlServer) {
     execute(commit ? "COMMIT TRANSACTION" : "ROLLBACK TRANSACTION");
+    open_ = false;
     return;
   }
-  const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK);
-  if (!succeeded(rc)) {
-    const bool keep = commit;  // report the commit's own failure, not the autocommit's
-    try {
-      set_autocommit(true);
-    } catch (const DatabaseError&) {
-      if (!keep) throw;
-    }
+  // Autocommit switched on while a transaction is open commits it: after a failed end the transaction stays
+  // open for abandon() and the disconnect, which the server answers by rolling back.
+  if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK)))
     throw_odbc_error(SQL_HANDLE_DBC, dbc_, commit ? "o COMMIT falhou" : "o ROLLBACK falhou");
+  open_ = false;
+  // The transaction has ended as asked, and that is the outcome: a refusal to switch back is not a failure of
+  // the commit (the connection is closed after its one transaction in any case).
+  try {
+    set_autocommit(true);
+  } catch (const DatabaseError&) {
   }
-  set_autocommit(true);
 }
 
 void OdbcTransaction::begin() {
