@@ -34,7 +34,7 @@ void CatalogBuilder::add(TextRow row) {
   if (bytes_ > limits_.bytes) throw_past_limit(bytes_text(limits_.bytes) + " de nomes e tipos");
   std::string table = row[0].value_or("");
   if (!open_ || table != current_) {
-    if (++tables_ > limits_.tables) throw_past_limit(grouped(limits_.tables) + " tabelas");
+    if (++table_count_ > limits_.tables) throw_past_limit(grouped(limits_.tables) + " tabelas");
     close_table();
     current_ = std::move(table);
     open_ = true;

@@ -36,5 +36,5 @@ class CatalogBuilder {
   std::string current_;
   std::vector<Column> columns_;
   bool open_ = false;
-  size_t tables_ = 0, column_count_ = 0, bytes_ = 0;
+  size_t table_count_ = 0, column_count_ = 0, bytes_ = 0;
 };
