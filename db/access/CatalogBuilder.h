@@ -8,8 +8,8 @@
 #include "db/access/TableStructure.h"
 
 // The most a catalog may hold. Far above a real database (PostgreSQL allows 1,600 columns per table and
-// MySQL 4,096; 100,000 tables of 20 columns are 2,000,000 rows of about 150 MB), and low enough that a
-// server whose answer never ends is stopped before it fills the memory (one grew to 2.7 GiB in 120 s).
+// MySQL 4,096), and low enough that a server whose answer never ends is stopped long before it fills the
+// memory.
 struct CatalogLimits {
   size_t tables = 1'000'000;
   size_t columns = 5'000'000;
