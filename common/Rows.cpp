@@ -92,6 +92,27 @@ void Rows::add_text_from(MappedBuffer& source, size_t begin, size_t size) {
   last_text_ = {std::nullopt, start, size};
 }
 
+void Rows::add_text_part(std::string_view part) {
+  if (!parts_start_) parts_start_ = text_.size();
+  if (text_.size() + part.size() - open_row_text_start_ >= kNull) throw_too_long();
+  text_.append(part.data(), part.size());
+}
+
+std::string_view Rows::text_parts() const {
+  if (!parts_start_) return {};
+  return std::string_view(text_.data() + *parts_start_, text_.size() - *parts_start_);
+}
+
+void Rows::end_text_parts(size_t keep) {
+  const uint64_t start = parts_start_.value_or(text_.size());
+  parts_start_.reset();
+  text_.shrink(start + keep);
+  if (open_sparse_) push_word(static_cast<uint32_t>(open_cells_));
+  push_word(static_cast<uint32_t>(text_.size() - open_row_text_start_));
+  ++open_cells_;
+  last_text_ = {std::nullopt, start, keep};
+}
+
 void Rows::add_named(uint32_t name) {
   const uint64_t end = text_.size() + kNameBytes - open_row_text_start_;
   if (end >= kNull) throw_too_long();
@@ -194,6 +215,7 @@ void Rows::drop_last_cell() {
 }
 
 void Rows::drop_open_row() {
+  parts_start_.reset();
   text_.shrink(open_row_text_start_);
   cell_ends_.shrink(open_row_begin_ * sizeof(uint32_t));
   open_cells_ = 0;

@@ -70,6 +70,15 @@ class Rows {
   // Adds source's bytes [begin, begin + size) as a cell, copying them in steps and giving each step's pages
   // of source back as it goes, so a text of a gigabyte never stands in memory twice. Leaves source empty.
   void add_text_from(MappedBuffer& source, size_t begin, size_t size);
+  // A cell whose text arrives in parts, for a reader that meets a field longer than it holds: each part is
+  // appended to the arena as it comes, so the text stands in memory once and a row passing 2 GiB is refused
+  // at the part that passes it. end_text_parts closes the cell with the first `keep` bytes of its parts (a
+  // reader's trimming). No other cell is added while parts are open.
+  void add_text_part(std::string_view part);
+  // The text of the parts added since the cell opened.
+  std::string_view text_parts() const;
+  // REQUIRES: keep <= text_parts().size().
+  void end_text_parts(size_t keep);
   void add_null();
   // Adds n null cells; a long run costs no memory per cell.
   void add_nulls(size_t n);
@@ -144,6 +153,8 @@ class Rows {
   TextTable repeated_;
   LastText last_text_;
   uint64_t open_row_text_start_ = 0;
+  // Where the text of a cell added in parts starts in the arena, while one is open.
+  std::optional<uint64_t> parts_start_;
   size_t open_row_begin_ = 0;  // the open row's first word in cell_ends_
   size_t open_cells_ = 0;
   bool open_sparse_ = false;
