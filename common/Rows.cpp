@@ -1,5 +1,6 @@
 #include "common/Rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -32,10 +33,27 @@ uint32_t Rows::word(size_t j) const {
   return v;
 }
 
-uint32_t Rows::row_words(size_t i) const {
-  uint32_t v;
-  std::memcpy(&v, row_words_.data() + i * sizeof v, sizeof v);
-  return v;
+uint32_t Rows::read_row_words(size_t& at) const {
+  uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(row_words_.data()[at++]);
+    v |= uint64_t{byte & 0x7Fu} << shift;
+    if (!(byte & 0x80)) break;
+  }
+  return static_cast<uint32_t>(v >> 1) | ((v & 1) ? kSparseRow : 0);
+}
+
+void Rows::append_row_words(uint32_t count) {
+  uint64_t v = uint64_t{count & ~kSparseRow} << 1 | ((count & kSparseRow) ? 1 : 0);
+  unsigned char bytes[10];
+  size_t n = 0;
+  do {
+    bytes[n] = static_cast<unsigned char>(v & 0x7F);
+    v >>= 7;
+    if (v) bytes[n] |= 0x80;
+    ++n;
+  } while (v);
+  row_words_.append(bytes, n);
 }
 
 Rows::Block Rows::block(size_t b) const {
@@ -55,7 +73,7 @@ Rows::Row Rows::make_row(size_t begin, uint32_t count, uint64_t text_start) cons
   const uint32_t words = count & ~kSparseRow;
   const bool sparse = (count & kSparseRow) != 0;
   const char* text = text_.size() ? text_.data() + text_start : nullptr;
-  return Row(*this, begin, begin + words, text, sparse, sparse ? word(begin) : words);
+  return Row(*this, begin, begin + words, text, sparse, sparse ? word(begin) : std::max<size_t>(words, least_width_));
 }
 
 void Rows::push_word(uint32_t v) { cell_ends_.append(&v, sizeof v); }
@@ -149,7 +167,7 @@ std::optional<uint32_t> Rows::repeat_of(std::string_view s) {
     return kept_once();
   }
   if (empty()) return std::nullopt;
-  const Row above = make_row(last_row_begin_, row_words(size() - 1), last_row_text_start_);
+  const Row above = make_row(last_row_begin_, last_row_count_, last_row_text_start_);
   if (open_cells_ >= above.size()) return std::nullopt;
   const std::optional<Row::Span> span = above.span(open_cells_);
   if (!span) return std::nullopt;
@@ -224,22 +242,35 @@ void Rows::drop_open_row() {
 }
 
 void Rows::end_row() {
-  const size_t words = word_count() - open_row_begin_;
+  size_t words = word_count() - open_row_begin_;
+  if (!open_sparse_ && open_cells_ <= least_width_) {
+    // The nulls that end the row read as the padding to the least width.
+    while (words > 0) {
+      const uint32_t v = word(open_row_begin_ + words - 1);
+      const uint32_t start = words > 1 ? word(open_row_begin_ + words - 2) & ~kNull : 0;
+      if (!(v & kNull) || (v & ~kNull) != start) break;
+      --words;
+    }
+    cell_ends_.shrink((open_row_begin_ + words) * sizeof(uint32_t));
+  }
   if (words >= kSparseRow) throw std::length_error("uma linha do arquivo passa de 2147483647 células guardadas");
   uint32_t count = static_cast<uint32_t>(words);
   if (open_sparse_) {
+    open_cells_ = std::max(open_cells_, least_width_);
     if (open_cells_ > std::numeric_limits<uint32_t>::max()) throw_too_wide();
     const auto width = static_cast<uint32_t>(open_cells_);
     std::memcpy(cell_ends_.data() + open_row_begin_ * sizeof width, &width, sizeof width);
     count |= kSparseRow;
   }
   if (size() % kBlockRows == 0) {
-    const Block b{open_row_begin_, open_row_text_start_};
+    const Block b{open_row_begin_, open_row_text_start_, row_words_.size()};
     blocks_.append(&b, sizeof b);
   }
-  row_words_.append(&count, sizeof count);
+  append_row_words(count);
+  ++row_count_;
   last_row_begin_ = open_row_begin_;
   last_row_text_start_ = open_row_text_start_;
+  last_row_count_ = count;
   open_row_text_start_ = text_.size();
   open_row_begin_ = word_count();
   open_cells_ = 0;
@@ -251,12 +282,13 @@ Rows::Row Rows::operator[](size_t i) const {
   const Block b = block(i / kBlockRows);
   uint64_t begin = b.first_word;
   uint64_t text_start = b.text_start;
+  size_t at = b.count_byte;
   for (size_t r = i / kBlockRows * kBlockRows; r < i; ++r) {
-    const uint32_t count = row_words(r);
+    const uint32_t count = read_row_words(at);
     text_start += row_text_size(begin, count);
     begin += count & ~kSparseRow;
   }
-  return make_row(begin, row_words(i), text_start);
+  return make_row(begin, read_row_words(at), text_start);
 }
 
 std::ptrdiff_t Rows::Row::stored_index(size_t k) const {
@@ -282,6 +314,7 @@ std::optional<Rows::Row::Span> Rows::Row::span(size_t k) const {
     end = rows_->word(j + 1);
     start = at == 0 ? 0 : rows_->word(j - 1) & ~kNull;
   } else {
+    if (k >= end_ - begin_) return std::nullopt;  // padding to the least width
     const size_t j = begin_ + k;
     end = rows_->word(j);
     start = k == 0 ? 0 : rows_->word(j - 1) & ~kNull;

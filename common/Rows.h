@@ -1,10 +1,11 @@
 #pragma once
 // The data rows of a file: each row an ordered list of cells, each cell a UTF-8 text or null.
 // Owns one contiguous text arena, 4 bytes per cell (the end of its text within its row, with a null flag)
-// and 4 bytes per row (its count of words), with 16 bytes per block of 16 rows (where the block starts);
+// and a byte or two per row (its count of words), with 24 bytes per block of 32 rows (where the block starts);
 // a Row and the views it yields stay valid while the Rows lives and is not appended to.
 // A long run of nulls (a short row padded to the headers' width, the gap before a far cell) is not stored:
-// such a row keeps only its width and its non-null cells, 8 bytes each (column and end of text).
+// such a row keeps only its width and its non-null cells, 8 bytes each (column and end of text). Nor are the
+// nulls that end a row no wider than the rows' least width: a line of empty fields costs its count of words.
 // A text that many cells hold is kept once: a cell may name an entry of a shared TextTable (a workbook's
 // shared strings, which the rows keep alive), and a long text equal to the last one added or to the cell
 // above is kept once in a table of the rows' own; such a cell costs 4 bytes of arena beside its word.
@@ -60,9 +61,13 @@ class Rows {
   // Builds rows from plain cells; for tests and small inputs.
   static Rows from_cells(const std::vector<std::vector<std::optional<std::string>>>& cells);
 
-  size_t size() const { return row_words_.size() / sizeof(uint32_t); }
+  size_t size() const { return row_count_; }
   bool empty() const { return size() == 0; }
   Row operator[](size_t i) const;
+
+  // Every row is at least `width` cells wide: a row ended shorter reads as padded with nulls, which are not
+  // stored. REQUIRES: no row and no cell added yet.
+  void set_least_width(size_t width) { least_width_ = width; }
 
   // Building: cells are added to the open row, which end_row closes. A row's text may hold up to 2 GiB,
   // and a row whose nulls are not stored up to 2^32 - 1 cells; beyond that std::length_error is thrown.
@@ -107,12 +112,14 @@ class Rows {
   struct Block {
     uint64_t first_word;
     uint64_t text_start;
+    uint64_t count_byte;  // where its first row's count lies in row_words_
   };
-  static constexpr size_t kBlockRows = 16;
+  static constexpr size_t kBlockRows = 32;
   // A dense row has one word per cell: the end of its text within the row, with kNull for a null cell.
   // A sparse row has its width, then a pair of words per non-null cell: its column and the end of its text.
   static constexpr uint32_t kNull = uint32_t{1} << 31;
-  // A row's count of words, with kSparseRow for a sparse row.
+  // A row's count of words, with kSparseRow for a sparse row; row_words_ holds it as a variable-length number
+  // of 7 bits a byte, the count shifted left once and the sparse flag in its lowest bit.
   static constexpr uint32_t kSparseRow = uint32_t{1} << 31;
   // The shortest run of nulls worth a sparse row.
   static constexpr size_t kSparseRun = 16;
@@ -134,7 +141,9 @@ class Rows {
   void add_owned(std::string_view s);
   size_t word_count() const { return cell_ends_.size() / sizeof(uint32_t); }
   uint32_t word(size_t j) const;
-  uint32_t row_words(size_t i) const;
+  // The count of words that starts at row_words_ byte `at`, which it advances past it.
+  uint32_t read_row_words(size_t& at) const;
+  void append_row_words(uint32_t count);
   Block block(size_t b) const;
   // The size of the text of the row whose `count` words start at cell_ends_ word `begin`.
   uint32_t row_text_size(size_t begin, uint32_t count) const;
@@ -149,6 +158,9 @@ class Rows {
   // The last row ended, for the look at the cell above a repeat.
   uint64_t last_row_begin_ = 0;
   uint64_t last_row_text_start_ = 0;
+  uint32_t last_row_count_ = 0;
+  size_t row_count_ = 0;
+  size_t least_width_ = 0;
   std::shared_ptr<const TextTable> shared_;
   TextTable repeated_;
   LastText last_text_;

@@ -104,12 +104,6 @@ bool add_cell(Rows& rows, std::string_view raw) {
   return value.has_value();
 }
 
-// Short rows are padded with empty texts before cleaning, so every row is at least as wide as the headers.
-// An empty text cleans to null, so the padding is a run of nulls, which the rows do not store.
-void pad_row(Rows& rows, size_t width) {
-  if (rows.open_row_size() < width) rows.add_nulls(width - rows.open_row_size());
-}
-
 std::string_view drop_leading_byte_order_marks(std::string_view s) {
   while (s.starts_with(kByteOrderMark)) s.remove_prefix(kByteOrderMark.size());
   return s;
@@ -219,6 +213,9 @@ class CsvContents : public CsvTokenizer::Sink {
         }
       }
       in_headers_ = !record_ends;
+      // Short rows are padded with empty texts before cleaning, so every row is at least as wide as the
+      // headers: the padding cleans to nulls, which the rows read as such without storing them.
+      if (record_ends) rows_.set_least_width(headers_.size());
       return;
     }
     std::span<const std::string_view> rest = fields;
@@ -228,7 +225,6 @@ class CsvContents : public CsvTokenizer::Sink {
     }
     for (const std::string_view field : rest) add_cell(rows_, field);
     if (!record_ends) return;
-    pad_row(rows_, headers_.size());
     rows_.end_row();
   }
 
@@ -281,7 +277,6 @@ class TxtContents : public LineSplitter::Sink {
       if (cell_.end({})) saw_content_ = true;
       // A line of white space only is skipped, as a whole one is.
       if (saw_content_) {
-        pad_row(rows_, headers_.size());
         rows_.end_row();
       } else {
         rows_.drop_open_row();
@@ -292,7 +287,6 @@ class TxtContents : public LineSplitter::Sink {
     }
     if (text::trim(line).empty()) return;
     split_at(fields_of(line), delimiter_, [this](std::string_view part) { add_cell(rows_, part); });
-    pad_row(rows_, headers_.size());
     rows_.end_row();
   }
 
@@ -326,6 +320,7 @@ class TxtContents : public LineSplitter::Sink {
     const std::string_view kept = delimiter_ == '\t' ? drop_leading_byte_order_marks(fields_of(line)) : first;
     split_at(kept, delimiter_,
              [this](std::string_view part) { headers_.emplace_back(DataCleaner::clean_header_text(part)); });
+    rows_.set_least_width(headers_.size());  // the padding of short rows, as for CSV
   }
 
   // A tab-delimited line keeps its tabs at the ends, so empty leading and trailing fields stay in
