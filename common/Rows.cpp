@@ -76,6 +76,12 @@ Rows::Row Rows::make_row(size_t begin, uint32_t count, uint64_t text_start) cons
   return Row(*this, begin, begin + words, text, sparse, sparse ? word(begin) : std::max<size_t>(words, least_width_));
 }
 
+bool Rows::is_null_word(size_t j) const {
+  const uint32_t v = word(j);
+  const uint32_t start = j > open_row_begin_ ? word(j - 1) & ~kNull : 0;
+  return (v & kNull) && (v & ~kNull) == start;
+}
+
 void Rows::push_word(uint32_t v) { cell_ends_.append(&v, sizeof v); }
 
 void Rows::add_text(std::string_view s) {
@@ -181,8 +187,18 @@ std::optional<uint32_t> Rows::repeat_of(std::string_view s) {
 }
 
 void Rows::add_null() {
-  if (!open_sparse_) push_word(static_cast<uint32_t>(text_.size() - open_row_text_start_) | kNull);
+  if (open_sparse_) {
+    ++open_cells_;
+    return;
+  }
+  push_word(static_cast<uint32_t>(text_.size() - open_row_text_start_) | kNull);
   ++open_cells_;
+  // A reader's row that runs on past the least width in nulls, one added at a time (a line of empty fields
+  // wider than the headers), turns sparse at its first long run there.
+  if (least_width_ == 0 || open_cells_ <= least_width_ || open_cells_ < kSparseRun) return;
+  for (size_t j = word_count() - kSparseRun; j < word_count(); ++j)
+    if (!is_null_word(j)) return;
+  make_open_row_sparse();
 }
 
 void Rows::add_nulls(size_t n) {
@@ -199,7 +215,7 @@ void Rows::add_nulls(size_t n) {
 void Rows::make_open_row_sparse() {
   std::vector<uint32_t> pairs;
   uint32_t start = 0;
-  for (size_t k = 0; k < open_cells_; ++k) {
+  for (size_t k = 0; k < word_count() - open_row_begin_; ++k) {
     const uint32_t v = word(open_row_begin_ + k);
     const bool null = (v & kNull) && (v & ~kNull) == start;
     start = v & ~kNull;
@@ -245,12 +261,7 @@ void Rows::end_row() {
   size_t words = word_count() - open_row_begin_;
   if (!open_sparse_ && open_cells_ <= least_width_) {
     // The nulls that end the row read as the padding to the least width.
-    while (words > 0) {
-      const uint32_t v = word(open_row_begin_ + words - 1);
-      const uint32_t start = words > 1 ? word(open_row_begin_ + words - 2) & ~kNull : 0;
-      if (!(v & kNull) || (v & ~kNull) != start) break;
-      --words;
-    }
+    while (words > 0 && is_null_word(open_row_begin_ + words - 1)) --words;
     cell_ends_.shrink((open_row_begin_ + words) * sizeof(uint32_t));
   }
   if (words >= kSparseRow) throw std::length_error("uma linha do arquivo passa de 2147483647 células guardadas");

@@ -5,7 +5,9 @@
 // a Row and the views it yields stay valid while the Rows lives and is not appended to.
 // A long run of nulls (a short row padded to the headers' width, the gap before a far cell) is not stored:
 // such a row keeps only its width and its non-null cells, 8 bytes each (column and end of text). Nor are the
-// nulls that end a row no wider than the rows' least width: a line of empty fields costs its count of words.
+// nulls that end a row no wider than the rows' least width, and under a least width a row that runs on past
+// it in a long run of nulls, added one at a time, turns into such a row: a line of empty fields costs its
+// count of words.
 // A text that many cells hold is kept once: a cell may name an entry of a shared TextTable (a workbook's
 // shared strings, which the rows keep alive), and a long text equal to the last one added or to the cell
 // above is kept once in a table of the rows' own; such a cell costs 4 bytes of arena beside its word.
@@ -149,6 +151,8 @@ class Rows {
   uint32_t row_text_size(size_t begin, uint32_t count) const;
   Row make_row(size_t begin, uint32_t count, uint64_t text_start) const;
   void push_word(uint32_t v);
+  // Whether word j of the open row (dense) is a null cell's.
+  bool is_null_word(size_t j) const;
   void make_open_row_sparse();
 
   MappedBuffer text_;

@@ -389,8 +389,9 @@ TEST(Rows, TheLastCellDroppedLeavesTheRowAsBeforeIt) {
 }
 
 // Under a least width, a row ended shorter reads as padded with nulls, and the nulls that end a row no wider
-// than it are not stored: a row of nulls costs its one-byte count. A wider row keeps every cell; an empty
-// text is no null and stays.
+// than it are not stored: a row of nulls costs its one-byte count. A wider row keeps every cell, as words or,
+// from a run of 16 nulls that passes the least width, as its width and its texts; an empty text is no null
+// and stays.
 TEST(Rows, NullsEndingARowWithinTheLeastWidthAreNotStored) {
   struct Case {
     const char* name;
@@ -404,6 +405,16 @@ TEST(Rows, NullsEndingARowWithinTheLeastWidthAreNotStored) {
       {"a null between texts stays", {"x", std::nullopt, "y", std::nullopt}, 2 + 3 * 4 + 1},
       {"an empty text at the end stays", {std::nullopt, ""}, 2 * 4 + 1},
       {"wider, its nulls kept", {"a", "b", "c", "d", "e", "f", "g", "h", "i", std::nullopt}, 9 + 10 * 4 + 1},
+      // A run of 16 nulls or more past the least width: the width, then a pair for each text.
+      {"nulls only, wider", std::vector<Cell>(40, std::nullopt), 4 + 1},
+      {"two texts among 30 nulls",
+       [] {
+         std::vector<Cell> cells(32);
+         cells[0] = "x";
+         cells[31] = "y";
+         return cells;
+       }(),
+       2 + 4 + 2 * 8 + 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -418,7 +418,8 @@ TEST(ReadFile, ShortRowsUnderAWideHeaderStoreOnlyTheirOwnCells) {
 }
 
 // Lines of empty fields and empty lines cost less than twice the file: the nulls that end a row within the
-// headers' width are not stored, nor is the padding of a short row, and a row's count takes a byte.
+// headers' width are not stored, nor is the padding of a short row or a wider row's run of nulls, and a row's
+// count takes a byte.
 TEST(ReadFile, EmptyFieldsAndLinesCostLessThanTwiceTheFile) {
   constexpr size_t kLines = 20'000;
   for (const char delimiter : {',', ';'}) {
@@ -427,6 +428,7 @@ TEST(ReadFile, EmptyFieldsAndLinesCostLessThanTwiceTheFile) {
     const std::string d(1, delimiter);
     std::string bytes = "a" + d + "b" + d + "c" + d + "d" + d + "e" + d + "f" + d + "g" + d + "h\n";
     for (size_t i = 0; i < kLines; ++i) bytes += std::string(7, delimiter) + "\n" + d + "\n\n";
+    bytes += std::string(1'000'000, delimiter) + "\n";  // a line far wider than the headers
     bytes += "x" + d + d + "z\n";
     TempDir dir;
     const std::string path = dir.file(csv ? "vazios.csv" : "vazios.txt");
@@ -435,8 +437,11 @@ TEST(ReadFile, EmptyFieldsAndLinesCostLessThanTwiceTheFile) {
     ASSERT_TRUE(contents.rows);
     const Rows& rows = *contents.rows;
     // TXT skips the empty lines.
-    ASSERT_EQ(rows.size(), kLines * (csv ? 3 : 2) + 1);
-    for (const size_t i : {size_t{0}, size_t{1}, size_t{2}, rows.size() / 2, rows.size() - 2}) {
+    ASSERT_EQ(rows.size(), kLines * (csv ? 3 : 2) + 2);
+    const Rows::Row wide = rows[rows.size() - 2];
+    ASSERT_EQ(wide.size(), 1'000'001u);
+    for (const size_t k : {size_t{0}, size_t{7}, size_t{8}, size_t{1'000'000}}) EXPECT_EQ(wide[k], std::nullopt) << k;
+    for (const size_t i : {size_t{0}, size_t{1}, size_t{2}, rows.size() / 2, rows.size() - 3}) {
       ASSERT_EQ(rows[i].size(), 8u) << i;
       for (size_t k = 0; k < 8; ++k) EXPECT_EQ(rows[i][k], std::nullopt) << i << ", " << k;
     }
