@@ -1,8 +1,8 @@
 #pragma once
 // The data rows of a file: each row an ordered list of cells, each cell a UTF-8 text or null.
 // Owns one contiguous text arena, 4 bytes per cell (the end of its text within its row, with a null flag)
-// and a byte or two per row (its count of words), with 24 bytes per block of 32 rows (where the block starts);
-// a Row and the views it yields stay valid while the Rows lives and is not appended to.
+// and 1 to 5 bytes per row (its count of words, one byte up to 63), with 24 bytes per block of 32 rows (where
+// the block starts); a Row and the views it yields stay valid while the Rows lives and is not appended to.
 // A long run of nulls (a short row padded to the headers' width, the gap before a far cell) is not stored:
 // such a row keeps only its width and its non-null cells, 8 bytes each (column and end of text). Nor are the
 // nulls that end a row no wider than the rows' least width, and under a least width a row that runs on past
