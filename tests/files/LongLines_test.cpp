@@ -98,7 +98,7 @@ const std::vector<LongCase>& long_cases() {
   static const std::string lead = white_space(3 * kMiB);
   static const std::vector<LongCase> cases = [] {
     std::vector<LongCase> c;
-    const std::string line = "x| " + lead + text + " \u3000\t " + "|z";
+    const std::string line = "x| " + lead + text + " \u3000\u00a0 " + "|z";
     c.push_back({"one_long_field_trimmed", line + "\n", {{"x", text, "z"}}, {{"x", text, "z"}}});
     c.push_back({"white_space_only_field_is_null", "x| " + lead + " |z\n", {{"x", null, "z"}}, {{"x", null, "z"}}});
     // A line of white space only: a record of one empty field for CSV, a skipped line for TXT.
@@ -131,9 +131,10 @@ class LongLine : public testing::TestWithParam<LongCase> {};
 
 TEST_P(LongLine, IsReadInPartsAsAWholeLineIs) {
   const LongCase& c = GetParam();
-  for (const char delimiter : {',', ';'}) {
+  // CSV, then TXT with ";" and with tabs, which the trimming of a whole line keeps.
+  for (const char delimiter : {',', ';', '\t'}) {
     const bool csv = delimiter == ',';
-    SCOPED_TRACE(csv ? "csv" : "txt");
+    SCOPED_TRACE(testing::Message() << (csv ? "csv" : "txt") << ", delimiter " << int{delimiter});
     std::string bytes = "a|b|c\n" + c.body;
     std::replace(bytes.begin(), bytes.end(), '|', delimiter);
     const Cells& expected = csv ? c.csv_rows : c.txt_rows;
