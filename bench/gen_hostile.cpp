@@ -13,6 +13,8 @@
 //   numeros_grandes.xlsx      a header, then 1,000,000 rows of one cell holding 1.7e308
 //   campos_vazios.csv         a header, then one line of 9,000,000 commas (9,000,001 empty fields)
 //   tamanho_mentiroso.xlsx    linhas_pequenas' sheet and one row more, its sizes in the archive set to 100
+//   linha_longa.csv           a header, then one line of 1,023 MiB of text
+//   linhas_vazias.csv         8 headers, then 10,000,000 lines of 7 commas and 10,000,000 empty lines (90 MB)
 // The XML parts stream into the archive.
 #include <algorithm>
 #include <cstdint>
@@ -227,6 +229,22 @@ void write_empty_fields_csv(const std::filesystem::path& path) {
   out << "a\n" << std::string(9'000'000, ',') << '\n';
 }
 
+void write_long_line_csv(const std::filesystem::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "texto\n";
+  const std::string block(kMiB, 'y');
+  for (int k = 0; k < 1023; ++k) out << block;
+  out << '\n';
+}
+
+void write_empty_lines_csv(const std::filesystem::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "a,b,c,d,e,f,g,h\n";
+  std::string block;
+  for (int k = 0; k < 10'000; ++k) block += ",,,,,,,\n\n";
+  for (int k = 0; k < 1'000; ++k) out << block;
+}
+
 // Sets every size the archive gives for `part` (local header, central directory, data descriptor) to 100.
 void claim_hundred_bytes(const std::filesystem::path& path, const std::string& part) {
   std::string bytes;
@@ -268,6 +286,8 @@ int main(int argc, char** argv) {
     write_empty_fields_csv(out / "campos_vazios.csv");
     write_small_rows_xlsx(out / "tamanho_mentiroso.xlsx", kSmallRows + 1'000'000);
     claim_hundred_bytes(out / "tamanho_mentiroso.xlsx", "xl/worksheets/sheet1.xml");
+    write_long_line_csv(out / "linha_longa.csv");
+    write_empty_lines_csv(out / "linhas_vazias.csv");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gen_hostile: %s\n", e.what());
     return 1;

@@ -1,5 +1,6 @@
 #include "common/Rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -32,10 +33,27 @@ uint32_t Rows::word(size_t j) const {
   return v;
 }
 
-uint32_t Rows::row_words(size_t i) const {
-  uint32_t v;
-  std::memcpy(&v, row_words_.data() + i * sizeof v, sizeof v);
-  return v;
+uint32_t Rows::read_row_words(size_t& at) const {
+  uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(row_words_.data()[at++]);
+    v |= uint64_t{byte & 0x7Fu} << shift;
+    if (!(byte & 0x80)) break;
+  }
+  return static_cast<uint32_t>(v >> 1) | ((v & 1) ? kSparseRow : 0);
+}
+
+void Rows::append_row_words(uint32_t count) {
+  uint64_t v = uint64_t{count & ~kSparseRow} << 1 | ((count & kSparseRow) ? 1 : 0);
+  unsigned char bytes[10];
+  size_t n = 0;
+  do {
+    bytes[n] = static_cast<unsigned char>(v & 0x7F);
+    v >>= 7;
+    if (v) bytes[n] |= 0x80;
+    ++n;
+  } while (v);
+  row_words_.append(bytes, n);
 }
 
 Rows::Block Rows::block(size_t b) const {
@@ -55,7 +73,13 @@ Rows::Row Rows::make_row(size_t begin, uint32_t count, uint64_t text_start) cons
   const uint32_t words = count & ~kSparseRow;
   const bool sparse = (count & kSparseRow) != 0;
   const char* text = text_.size() ? text_.data() + text_start : nullptr;
-  return Row(*this, begin, begin + words, text, sparse, sparse ? word(begin) : words);
+  return Row(*this, begin, begin + words, text, sparse, sparse ? word(begin) : std::max<size_t>(words, least_width_));
+}
+
+bool Rows::is_null_word(size_t j) const {
+  const uint32_t v = word(j);
+  const uint32_t start = j > open_row_begin_ ? word(j - 1) & ~kNull : 0;
+  return (v & kNull) && (v & ~kNull) == start;
 }
 
 void Rows::push_word(uint32_t v) { cell_ends_.append(&v, sizeof v); }
@@ -90,6 +114,27 @@ void Rows::add_text_from(MappedBuffer& source, size_t begin, size_t size) {
   push_word(static_cast<uint32_t>(end));
   ++open_cells_;
   last_text_ = {std::nullopt, start, size};
+}
+
+void Rows::add_text_part(std::string_view part) {
+  if (!parts_start_) parts_start_ = text_.size();
+  if (text_.size() + part.size() - open_row_text_start_ >= kNull) throw_too_long();
+  text_.append(part.data(), part.size());
+}
+
+std::string_view Rows::text_parts() const {
+  if (!parts_start_) return {};
+  return std::string_view(text_.data() + *parts_start_, text_.size() - *parts_start_);
+}
+
+void Rows::end_text_parts(size_t keep) {
+  const uint64_t start = parts_start_.value_or(text_.size());
+  parts_start_.reset();
+  text_.shrink(start + keep);
+  if (open_sparse_) push_word(static_cast<uint32_t>(open_cells_));
+  push_word(static_cast<uint32_t>(text_.size() - open_row_text_start_));
+  ++open_cells_;
+  last_text_ = {std::nullopt, start, keep};
 }
 
 void Rows::add_named(uint32_t name) {
@@ -128,7 +173,7 @@ std::optional<uint32_t> Rows::repeat_of(std::string_view s) {
     return kept_once();
   }
   if (empty()) return std::nullopt;
-  const Row above = make_row(last_row_begin_, row_words(size() - 1), last_row_text_start_);
+  const Row above = make_row(last_row_begin_, last_row_count_, last_row_text_start_);
   if (open_cells_ >= above.size()) return std::nullopt;
   const std::optional<Row::Span> span = above.span(open_cells_);
   if (!span) return std::nullopt;
@@ -142,8 +187,18 @@ std::optional<uint32_t> Rows::repeat_of(std::string_view s) {
 }
 
 void Rows::add_null() {
-  if (!open_sparse_) push_word(static_cast<uint32_t>(text_.size() - open_row_text_start_) | kNull);
+  if (open_sparse_) {
+    ++open_cells_;
+    return;
+  }
+  push_word(static_cast<uint32_t>(text_.size() - open_row_text_start_) | kNull);
   ++open_cells_;
+  // A reader's row that runs on past the least width in nulls, one added at a time (a line of empty fields
+  // wider than the headers), turns sparse at its first long run there.
+  if (least_width_ == 0 || open_cells_ <= least_width_ || open_cells_ < kSparseRun) return;
+  for (size_t j = word_count() - kSparseRun; j < word_count(); ++j)
+    if (!is_null_word(j)) return;
+  make_open_row_sparse();
 }
 
 void Rows::add_nulls(size_t n) {
@@ -160,7 +215,7 @@ void Rows::add_nulls(size_t n) {
 void Rows::make_open_row_sparse() {
   std::vector<uint32_t> pairs;
   uint32_t start = 0;
-  for (size_t k = 0; k < open_cells_; ++k) {
+  for (size_t k = 0; k < word_count() - open_row_begin_; ++k) {
     const uint32_t v = word(open_row_begin_ + k);
     const bool null = (v & kNull) && (v & ~kNull) == start;
     start = v & ~kNull;
@@ -194,6 +249,7 @@ void Rows::drop_last_cell() {
 }
 
 void Rows::drop_open_row() {
+  parts_start_.reset();
   text_.shrink(open_row_text_start_);
   cell_ends_.shrink(open_row_begin_ * sizeof(uint32_t));
   open_cells_ = 0;
@@ -202,22 +258,30 @@ void Rows::drop_open_row() {
 }
 
 void Rows::end_row() {
-  const size_t words = word_count() - open_row_begin_;
+  size_t words = word_count() - open_row_begin_;
+  if (!open_sparse_ && open_cells_ <= least_width_) {
+    // The nulls that end the row read as the padding to the least width.
+    while (words > 0 && is_null_word(open_row_begin_ + words - 1)) --words;
+    cell_ends_.shrink((open_row_begin_ + words) * sizeof(uint32_t));
+  }
   if (words >= kSparseRow) throw std::length_error("uma linha do arquivo passa de 2147483647 células guardadas");
   uint32_t count = static_cast<uint32_t>(words);
   if (open_sparse_) {
+    open_cells_ = std::max(open_cells_, least_width_);
     if (open_cells_ > std::numeric_limits<uint32_t>::max()) throw_too_wide();
     const auto width = static_cast<uint32_t>(open_cells_);
     std::memcpy(cell_ends_.data() + open_row_begin_ * sizeof width, &width, sizeof width);
     count |= kSparseRow;
   }
   if (size() % kBlockRows == 0) {
-    const Block b{open_row_begin_, open_row_text_start_};
+    const Block b{open_row_begin_, open_row_text_start_, row_words_.size()};
     blocks_.append(&b, sizeof b);
   }
-  row_words_.append(&count, sizeof count);
+  append_row_words(count);
+  ++row_count_;
   last_row_begin_ = open_row_begin_;
   last_row_text_start_ = open_row_text_start_;
+  last_row_count_ = count;
   open_row_text_start_ = text_.size();
   open_row_begin_ = word_count();
   open_cells_ = 0;
@@ -229,12 +293,13 @@ Rows::Row Rows::operator[](size_t i) const {
   const Block b = block(i / kBlockRows);
   uint64_t begin = b.first_word;
   uint64_t text_start = b.text_start;
+  size_t at = b.count_byte;
   for (size_t r = i / kBlockRows * kBlockRows; r < i; ++r) {
-    const uint32_t count = row_words(r);
+    const uint32_t count = read_row_words(at);
     text_start += row_text_size(begin, count);
     begin += count & ~kSparseRow;
   }
-  return make_row(begin, row_words(i), text_start);
+  return make_row(begin, read_row_words(at), text_start);
 }
 
 std::ptrdiff_t Rows::Row::stored_index(size_t k) const {
@@ -260,6 +325,7 @@ std::optional<Rows::Row::Span> Rows::Row::span(size_t k) const {
     end = rows_->word(j + 1);
     start = at == 0 ? 0 : rows_->word(j - 1) & ~kNull;
   } else {
+    if (k >= end_ - begin_) return std::nullopt;  // padding to the least width
     const size_t j = begin_ + k;
     end = rows_->word(j);
     start = k == 0 ? 0 : rows_->word(j - 1) & ~kNull;

@@ -67,6 +67,21 @@ void CsvTokenizer::feed(std::string_view text) {
         break;
     }
   }
+  hand_on_held_text();
+}
+
+void CsvTokenizer::hand_on_held_text() {
+  if (record_text_.size() < kHeldBytes) return;
+  fields_.clear();
+  size_t start = 0;
+  for (const size_t end : field_ends_) {
+    fields_.emplace_back(record_text_.data() + start, end - start);
+    start = end;
+  }
+  if (!fields_.empty()) sink_.on_fields(fields_, false);
+  if (start < record_text_.size()) sink_.on_field_part(std::string_view(record_text_).substr(start));
+  record_text_.clear();
+  field_ends_.clear();
 }
 
 // The common case without copying: a record that ends within this piece and whose fields are
@@ -183,10 +198,12 @@ std::vector<std::vector<std::string>> CsvTokenizer::split(std::string_view text)
   struct Collect : Sink {
     std::vector<std::vector<std::string>> records;
     std::vector<std::string> open;
+    std::string part;
     void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
-      open.insert(open.end(), fields.begin(), fields.end());
+      for (const std::string_view field : fields) open.push_back(std::exchange(part, {}) + std::string(field));
       if (record_ends) records.push_back(std::exchange(open, {}));
     }
+    void on_field_part(std::string_view p) override { part += p; }
   } collect;
   CsvTokenizer tokenizer(collect);
   tokenizer.feed(text);

@@ -1,8 +1,9 @@
 #pragma once
 // Splits CSV text of the common dialect into records, fed in chunks of any size: "," separates fields,
 // a double quote opens a quoted field only as its first character, CR, LF and CR LF end records.
-// Owns the text of the record being read (of its part being read, for a long record); the fields handed to
-// the sink live until it returns.
+// Owns the text of the record being read, up to about kHeldBytes of it: past that, what it holds is handed on,
+// so a record or field of any length never stands whole here. The texts handed to the sink live until it
+// returns.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,16 +14,21 @@
 
 class CsvTokenizer {
  public:
-  // Receives the fields of each record in order: a record arrives whole, or, past kFieldsPerPart fields, in
-  // parts of that many, record_ends telling the last; an empty line is a record with no fields.
+  // Receives the fields of each record in order: a record arrives whole, or, past kFieldsPerPart fields or
+  // kHeldBytes of text, in parts, record_ends telling the last; an empty line is a record with no fields.
+  // A field may itself arrive in parts: on_field_part gives the start of a field, further calls its
+  // continuation, and the first field of the next on_fields call is its rest.
   class Sink {
    public:
     virtual ~Sink() = default;
     virtual void on_fields(std::span<const std::string_view> fields, bool record_ends) = 0;
+    virtual void on_field_part(std::string_view part) = 0;
   };
 
   // The most fields handed on at once, so a record of millions of fields never stands whole in memory.
   static constexpr size_t kFieldsPerPart = 4096;
+  // The text of an unfinished record held before it is handed on; one piece fed may add to it.
+  static constexpr size_t kHeldBytes = size_t{1} << 20;
 
   explicit CsvTokenizer(Sink& sink) : sink_(sink) {}
   CsvTokenizer(const CsvTokenizer&) = delete;
@@ -58,6 +64,8 @@ class CsvTokenizer {
   // Hands on the fields read so far; the record ends with them when record_ends.
   void emit_fields(bool record_ends);
   void emit_record() { emit_fields(true); }
+  // Hands on the fields read so far and the open field's text, when they hold kHeldBytes or more.
+  void hand_on_held_text();
 
   Sink& sink_;
   State state_ = State::kRecordStart;

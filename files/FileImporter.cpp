@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
 #include "files/ChunkedFileReader.h"
@@ -93,18 +94,14 @@ void decode_into(const std::string& path, const Detection& detection, Splitter& 
   splitter.finish();
 }
 
-void add_cell(Rows& rows, std::string_view raw) {
+// Returns whether the cell holds a text.
+bool add_cell(Rows& rows, std::string_view raw) {
   const std::optional<std::string_view> value = DataCleaner::clean_value_text(raw);
   if (value)
     rows.add_text(*value);
   else
     rows.add_null();
-}
-
-// Short rows are padded with empty texts before cleaning, so every row is at least as wide as the headers.
-// An empty text cleans to null, so the padding is a run of nulls, which the rows do not store.
-void pad_row(Rows& rows, size_t width) {
-  if (rows.open_row_size() < width) rows.add_nulls(width - rows.open_row_size());
+  return value.has_value();
 }
 
 std::string_view drop_leading_byte_order_marks(std::string_view s) {
@@ -123,30 +120,140 @@ void split_at(std::string_view line, char delimiter, Each&& each) {
   }
 }
 
+// A cell of the rows whose field arrives in parts, cleaned as add_cell cleans a whole one: the parts go to the
+// rows' arena as they come, without their leading white space, and the cell keeps its text without its
+// trailing white space, or is null when nothing else was left.
+class CellInParts {
+ public:
+  explicit CellInParts(Rows& rows) : rows_(rows) {}
+
+  bool open() const { return open_; }
+
+  void add(std::string_view part) {
+    open_ = true;
+    if (!leading_) {
+      rows_.add_text_part(part);
+      return;
+    }
+    std::string joined;
+    if (!held_.empty()) {
+      joined = std::exchange(held_, {}) + std::string(part);
+      part = joined;
+    }
+    const std::string_view rest = text::trim_left(part);
+    if (rest.empty()) return;
+    // A character cut at the end of the part may be white space once the next part completes it.
+    if (cut_character(rest)) {
+      held_ = rest;
+      return;
+    }
+    leading_ = false;
+    rows_.add_text_part(rest);
+  }
+
+  // Adds the field's last part and closes the cell; `last` alone when nothing came before it. Returns
+  // whether the cell holds a text.
+  bool end(std::string_view last) {
+    if (!open_) return add_cell(rows_, last);
+    add(last);
+    if (leading_ && !held_.empty()) {  // a cut character that the field's end leaves malformed
+      rows_.add_text_part(held_);
+      leading_ = false;
+    }
+    if (leading_)
+      rows_.add_null();
+    else
+      rows_.end_text_parts(text::trim_right(rows_.text_parts()).size());
+    const bool text = !leading_;
+    open_ = false;
+    leading_ = true;
+    held_.clear();
+    return text;
+  }
+
+ private:
+  // True when s is the start of a UTF-8 sequence that needs more bytes than it has.
+  static bool cut_character(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (s.size() >= length) return false;
+    for (size_t k = 1; k < s.size(); ++k)
+      if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return false;
+    return true;
+  }
+
+  Rows& rows_;
+  bool open_ = false;
+  bool leading_ = true;  // only white space seen so far
+  std::string held_;
+};
+
+// The headers are kept as texts of their own, so the first record or line may hold this much at most.
+constexpr size_t kMaxHeaderBytes = size_t{4} << 20;
+
+[[noreturn]] void throw_headers_too_long() {
+  throw std::length_error("a primeira linha do arquivo, a dos cabeçalhos, passa de " +
+                          std::to_string(kMaxHeaderBytes >> 20) + " MiB");
+}
+
 // Builds the file contents of a CSV file from its records: the first gives the headers.
 class CsvContents : public CsvTokenizer::Sink {
  public:
   void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
     saw_record_ = true;
     if (in_headers_) {
-      for (const std::string_view field : fields) headers_.emplace_back(DataCleaner::clean_header_text(field));
+      for (const std::string_view field : fields) {
+        count_header_bytes(field.size() + 1);
+        if (header_part_.empty()) {
+          headers_.emplace_back(DataCleaner::clean_header_text(field));
+        } else {
+          header_part_ += field;
+          headers_.emplace_back(DataCleaner::clean_header_text(header_part_));
+          header_part_ = {};
+        }
+      }
       in_headers_ = !record_ends;
+      // Short rows are padded with empty texts before cleaning, so every row is at least as wide as the
+      // headers: the padding cleans to nulls, which the rows read as such without storing them.
+      if (record_ends) rows_.set_least_width(headers_.size());
       return;
     }
-    for (const std::string_view field : fields) add_cell(rows_, field);
+    std::span<const std::string_view> rest = fields;
+    if (cell_.open() && !rest.empty()) {
+      cell_.end(rest.front());
+      rest = rest.subspan(1);
+    }
+    for (const std::string_view field : rest) add_cell(rows_, field);
     if (!record_ends) return;
-    pad_row(rows_, headers_.size());
     rows_.end_row();
+  }
+
+  void on_field_part(std::string_view part) override {
+    saw_record_ = true;
+    if (in_headers_) {
+      count_header_bytes(part.size());
+      header_part_ += part;
+      return;
+    }
+    cell_.add(part);
   }
 
   bool saw_record() const { return saw_record_; }
   FileContents take() { return {std::move(rows_), std::move(headers_)}; }
 
  private:
+  void count_header_bytes(size_t n) {
+    header_bytes_ += n;
+    if (header_bytes_ > kMaxHeaderBytes) throw_headers_too_long();
+  }
+
   bool saw_record_ = false;
   bool in_headers_ = true;  // the first record's fields are the headers
+  size_t header_bytes_ = 0;
+  std::string header_part_;  // the start of a header that arrives in parts
   std::vector<std::string> headers_;
   Rows rows_;
+  CellInParts cell_{rows_};
 };
 
 // Builds the file contents of a delimited TXT file from its lines: the first chooses the delimiter
@@ -156,13 +263,40 @@ class TxtContents : public LineSplitter::Sink {
   void on_line(std::string_view line) override {
     if (!saw_first_line_) {
       saw_first_line_ = true;
-      read_header_line(line);
+      if (header_line_.empty()) {
+        read_header_line(line);
+      } else {
+        add_header_line_part(line);
+        read_header_line(header_line_);
+        header_line_ = {};
+      }
+      return;
+    }
+    if (line_in_parts_) {
+      add_fields(line);
+      if (cell_.end({})) saw_content_ = true;
+      // A line of white space only is skipped, as a whole one is.
+      if (saw_content_) {
+        rows_.end_row();
+      } else {
+        rows_.drop_open_row();
+      }
+      line_in_parts_ = false;
+      saw_content_ = false;
       return;
     }
     if (text::trim(line).empty()) return;
     split_at(fields_of(line), delimiter_, [this](std::string_view part) { add_cell(rows_, part); });
-    pad_row(rows_, headers_.size());
     rows_.end_row();
+  }
+
+  void on_line_part(std::string_view part) override {
+    if (!saw_first_line_) {
+      add_header_line_part(part);
+      return;
+    }
+    line_in_parts_ = true;
+    add_fields(part);
   }
 
   // An empty file has one empty first line.
@@ -173,6 +307,11 @@ class TxtContents : public LineSplitter::Sink {
   FileContents take() { return {std::move(rows_), std::move(headers_)}; }
 
  private:
+  void add_header_line_part(std::string_view part) {
+    if (header_line_.size() + part.size() > kMaxHeaderBytes) throw_headers_too_long();
+    header_line_ += part;
+  }
+
   void read_header_line(std::string_view line) {
     const std::string_view first = drop_leading_byte_order_marks(text::trim(line));
     delimiter_ = first.find('\t') != std::string_view::npos  ? '\t'
@@ -181,6 +320,7 @@ class TxtContents : public LineSplitter::Sink {
     const std::string_view kept = delimiter_ == '\t' ? drop_leading_byte_order_marks(fields_of(line)) : first;
     split_at(kept, delimiter_,
              [this](std::string_view part) { headers_.emplace_back(DataCleaner::clean_header_text(part)); });
+    rows_.set_least_width(headers_.size());  // the padding of short rows, as for CSV
   }
 
   // A tab-delimited line keeps its tabs at the ends, so empty leading and trailing fields stay in
@@ -189,10 +329,26 @@ class TxtContents : public LineSplitter::Sink {
     return delimiter_ == '\t' ? text::trim_keeping_tabs(line) : text::trim(line);
   }
 
+  // The next text of a line too long to be held whole, split at the delimiter as it comes. Trimming each
+  // cell does what trimming the line did first: the delimiter is no white space, or is a tab, which the
+  // line's trimming keeps.
+  void add_fields(std::string_view text) {
+    for (size_t at = text.find(delimiter_); at != std::string_view::npos; at = text.find(delimiter_)) {
+      if (cell_.end(text.substr(0, at)) || delimiter_ != '\t') saw_content_ = true;
+      text.remove_prefix(at + 1);
+    }
+    if (!text.empty()) cell_.add(text);
+  }
+
   bool saw_first_line_ = false;
   char delimiter_ = ',';
+  std::string header_line_;  // the start of a first line that arrives in parts
   std::vector<std::string> headers_;
   Rows rows_;
+  CellInParts cell_{rows_};
+  bool line_in_parts_ = false;
+  // The line in parts so far holds a delimiter other than a tab, or a cell with text.
+  bool saw_content_ = false;
 };
 
 // The text from the last "." of the base name, lower-cased; none when the only dots lead the name.

@@ -11,6 +11,11 @@ void LineSplitter::feed(std::string_view text) {
     while (j < text.size() && text[j] != '\n' && text[j] != '\r') ++j;
     if (j == text.size()) {
       carry_.append(text.data() + i, j - i);
+      if (carry_.size() >= kHeldBytes) {
+        sink_.on_line_part(carry_);
+        carry_.clear();
+        parts_handed_on_ = true;
+      }
       return;
     }
     if (carry_.empty()) {
@@ -20,6 +25,7 @@ void LineSplitter::feed(std::string_view text) {
       sink_.on_line(carry_);
       carry_.clear();
     }
+    parts_handed_on_ = false;
     i = j + 1;
     if (text[j] == '\r') {
       if (i == text.size())
@@ -32,7 +38,8 @@ void LineSplitter::feed(std::string_view text) {
 
 void LineSplitter::finish() {
   skip_line_feed_ = false;
-  if (carry_.empty()) return;
+  if (carry_.empty() && !parts_handed_on_) return;
   sink_.on_line(carry_);
   carry_.clear();
+  parts_handed_on_ = false;
 }

@@ -20,10 +20,12 @@ using Records = std::vector<std::vector<std::string>>;
 struct Collect : CsvTokenizer::Sink {
   Records records;
   std::vector<std::string> open;
+  std::string part;
   void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
-    open.insert(open.end(), fields.begin(), fields.end());
+    for (const std::string_view field : fields) open.push_back(std::exchange(part, {}) + std::string(field));
     if (record_ends) records.push_back(std::exchange(open, {}));
   }
+  void on_field_part(std::string_view p) override { part += p; }
 };
 
 struct Tokenized {

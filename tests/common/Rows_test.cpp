@@ -58,7 +58,7 @@ TEST(Rows, CellsOfEachRowStartAtThatRowsOwnText) {
   EXPECT_EQ(rows[1][1], std::optional<std::string_view>("xy"));
   EXPECT_EQ(rows[2][0], std::nullopt);
   EXPECT_EQ(rows[2][1], std::optional<std::string_view>("z"));
-  EXPECT_EQ(rows.memory_bytes(), 3u + 6 * 4 + 3 * 4 + 16);  // texts, words, rows, one block
+  EXPECT_EQ(rows.memory_bytes(), 3u + 6 * 4 + 3 * 1 + 24);  // texts, words, rows, one block
 }
 
 namespace {
@@ -78,7 +78,7 @@ Step nulls(size_t n) { return {Step::kNulls, "", n}; }
 struct RunCase {
   const char* name;
   std::vector<Step> steps;
-  size_t stored_bytes;  // what the row adds to memory_bytes, its 4-byte row entry included
+  size_t stored_bytes;  // what the row adds to memory_bytes, its 1-byte row entry included
 };
 
 }  // namespace
@@ -86,13 +86,13 @@ struct RunCase {
 // Runs of nulls read as cells of the row but are not stored: a row keeps its width and its other cells.
 TEST(Rows, RunsOfNullsReadAsCellsWithoutBeingStored) {
   const std::vector<RunCase> cases = {
-      {"one cell padded to 100,000", {text("x"), nulls(99'999)}, 1 + 4 + 8 + 4},
-      {"a far cell after a gap", {nulls(99'999), text("y")}, 1 + 4 + 8 + 4},
-      {"nulls only", {nulls(50)}, 4 + 4},
-      {"a short run stays one word per cell", {text("ab"), nulls(3)}, 2 + 4 * 4 + 4},
+      {"one cell padded to 100,000", {text("x"), nulls(99'999)}, 1 + 4 + 8 + 1},
+      {"a far cell after a gap", {nulls(99'999), text("y")}, 1 + 4 + 8 + 1},
+      {"nulls only", {nulls(50)}, 4 + 1},
+      {"a short run stays one word per cell", {text("ab"), nulls(3)}, 2 + 4 * 4 + 1},
       {"cells before and after runs",
        {text("a"), text(""), null(), nulls(20), text("bc"), null(), nulls(3), text("d"), nulls(16)},
-       4 + 4 + 4 * 8 + 4},
+       4 + 4 + 4 * 8 + 1},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,7 +201,7 @@ TEST(Rows, CellsNamingASharedTextHoldNoCopyOfIt) {
     rows.add_shared(1);
     rows.end_row();
   }
-  EXPECT_EQ(rows.memory_bytes() - before, 10'000u * (8 + 4) + 625 * 16);  // rows 2 to 10,001: 625 blocks
+  EXPECT_EQ(rows.memory_bytes() - before, 10'000u * (8 + 1) + 312 * 24);  // rows 2 to 10,001: 312 blocks
   EXPECT_EQ(rows[rows.size() - 1].text(0), big);
 }
 
@@ -386,4 +386,59 @@ TEST(Rows, TheLastCellDroppedLeavesTheRowAsBeforeIt) {
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_EQ(rows[1].size(), 1u);
   EXPECT_EQ(rows[1].text(0), "outra");
+}
+
+// Under a least width, a row ended shorter reads as padded with nulls, and the nulls that end a row no wider
+// than it are not stored: a row of nulls costs its one-byte count. A wider row keeps every cell, as words or,
+// from a run of 16 nulls that passes the least width, as its width and its texts; an empty text is no null
+// and stays.
+TEST(Rows, NullsEndingARowWithinTheLeastWidthAreNotStored) {
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;
+    size_t stored_bytes;  // texts, words and the row's count
+  };
+  const std::vector<Case> cases = {
+      {"no cell", {}, 1},
+      {"nulls only", std::vector<Cell>(8, std::nullopt), 1},
+      {"a text, then nulls", {"x", std::nullopt, std::nullopt}, 1 + 4 + 1},
+      {"a null between texts stays", {"x", std::nullopt, "y", std::nullopt}, 2 + 3 * 4 + 1},
+      {"an empty text at the end stays", {std::nullopt, ""}, 2 * 4 + 1},
+      {"wider, its nulls kept", {"a", "b", "c", "d", "e", "f", "g", "h", "i", std::nullopt}, 9 + 10 * 4 + 1},
+      // A run of 16 nulls or more past the least width: the width, then a pair for each text.
+      {"nulls only, wider", std::vector<Cell>(40, std::nullopt), 4 + 1},
+      {"two texts among 30 nulls",
+       [] {
+         std::vector<Cell> cells(32);
+         cells[0] = "x";
+         cells[31] = "y";
+         return cells;
+       }(),
+       2 + 4 + 2 * 8 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows rows;
+    rows.set_least_width(8);
+    rows.add_text("before");
+    rows.end_row();
+    const size_t before = rows.memory_bytes();
+    for (const Cell& cell : c.cells) cell ? rows.add_text(*cell) : rows.add_null();
+    rows.end_row();
+    EXPECT_EQ(rows.memory_bytes() - before, c.stored_bytes);
+    rows.add_text("after");
+    rows.end_row();
+    std::vector<Cell> expected = c.cells;
+    if (expected.size() < 8) expected.resize(8);
+    for (size_t i = 0; i < 3; ++i) {
+      const Rows::Row row = rows[i];
+      const std::vector<Cell> want = i == 1 ? expected : std::vector<Cell>{i == 0 ? "before" : "after"};
+      ASSERT_EQ(row.size(), std::max<size_t>(want.size(), 8)) << "row " << i;
+      for (size_t k = 0; k < row.size(); ++k) {
+        const Cell got = row[k] ? Cell(std::string(*row[k])) : std::nullopt;
+        EXPECT_EQ(got, k < want.size() ? want[k] : std::nullopt) << "row " << i << ", cell " << k;
+        EXPECT_EQ(row.is_null(k), !got.has_value());
+      }
+    }
+  }
 }

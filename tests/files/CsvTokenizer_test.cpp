@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -57,10 +58,12 @@ void PrintTo(const DialectCase& c, std::ostream* os) { *os << c.name; }
 struct Collect : CsvTokenizer::Sink {
   Records records;
   std::vector<std::string> open;
+  std::string part;
   void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
-    open.insert(open.end(), fields.begin(), fields.end());
+    for (const std::string_view field : fields) open.push_back(std::exchange(part, {}) + std::string(field));
     if (record_ends) records.push_back(std::exchange(open, {}));
   }
+  void on_field_part(std::string_view p) override { part += p; }
 };
 
 // Feeds `text` in two pieces, cut at every place in turn, and calls check(records, tokenizer, cut) after each
@@ -160,6 +163,7 @@ TEST(CsvTokenizer, ALongRecordArrivesInParts) {
       parts.emplace_back(f.size(), record_ends);
       fields.insert(fields.end(), f.begin(), f.end());
     }
+    void on_field_part(std::string_view) override { ADD_FAILURE() << "no field here is long enough for parts"; }
   };
   for (const size_t piece : {text.size(), size_t{1000}, size_t{1}}) {
     SCOPED_TRACE(piece);
@@ -172,6 +176,60 @@ TEST(CsvTokenizer, ALongRecordArrivesInParts) {
     EXPECT_EQ(sink.parts.front(), std::make_pair(size_t{2}, true));
     for (size_t p = 1; p < 4; ++p) EXPECT_EQ(sink.parts[p], std::make_pair(CsvTokenizer::kFieldsPerPart, false));
     EXPECT_EQ(sink.parts[4], std::make_pair(size_t{5}, true));
+  }
+}
+
+// A field of any length never stands whole in the tokenizer: fed in pieces, it is handed on in parts, never
+// more than the held limit and a piece at once and never more than that behind what was fed, and the parts
+// join into the field, quoted (its doubled quotes undone, its line breaks kept) or not.
+TEST(CsvTokenizer, HandsOnALongFieldInParts) {
+  std::string field(5 * (size_t{1} << 20) + 3, 'f');
+  std::string quoted_field = field;
+  for (size_t at = 1000; at + 2 < quoted_field.size(); at += 70'001)
+    quoted_field.replace(at, 2, at % 2 ? "\"q" : "\r\n");
+  std::string escaped;
+  for (const char c : quoted_field) escaped += c == '"' ? std::string("\"\"") : std::string(1, c);
+  struct Case {
+    std::string text;
+    Records records;
+  };
+  const Case cases[] = {
+      {"h\na," + field + ",b\nz\n", {{"h"}, {"a", field, "b"}, {"z"}}},
+      {"h\na,\"" + escaped + "\",b\nz", {{"h"}, {"a", quoted_field, "b"}, {"z"}}},
+  };
+  struct Parts : Collect {
+    size_t largest = 0;
+    uint64_t handed_on = 0;
+    void on_fields(std::span<const std::string_view> fields, bool record_ends) override {
+      size_t bytes = 0;
+      for (const std::string_view f : fields) bytes += f.size();
+      note(bytes);
+      Collect::on_fields(fields, record_ends);
+    }
+    void on_field_part(std::string_view p) override {
+      note(p.size());
+      Collect::on_field_part(p);
+    }
+    void note(size_t bytes) {
+      largest = std::max(largest, bytes);
+      handed_on += bytes;
+    }
+  };
+  for (const Case& c : cases) {
+    for (const size_t piece : {size_t{64} << 10, (size_t{1} << 20) + 1}) {
+      SCOPED_TRACE(testing::Message() << c.text.size() << " bytes, piece " << piece);
+      Parts sink;
+      CsvTokenizer tokenizer(sink);
+      for (size_t at = 0; at < c.text.size(); at += piece) {
+        tokenizer.feed(std::string_view(c.text).substr(at, piece));
+        // The quoted field's doubled quotes are handed on once.
+        const uint64_t fed = std::min(c.text.size(), at + piece);
+        EXPECT_GE(sink.handed_on + CsvTokenizer::kHeldBytes + piece + (escaped.size() - quoted_field.size()) + 8, fed);
+      }
+      tokenizer.finish();
+      EXPECT_LE(sink.largest, CsvTokenizer::kHeldBytes + piece);
+      EXPECT_TRUE(sink.records == c.records);
+    }
   }
 }
 

@@ -417,6 +417,44 @@ TEST(ReadFile, ShortRowsUnderAWideHeaderStoreOnlyTheirOwnCells) {
   }
 }
 
+// Lines of empty fields and empty lines cost less than twice the file: the nulls that end a row within the
+// headers' width are not stored, nor is the padding of a short row or a wider row's run of nulls, and a row's
+// count takes a byte.
+TEST(ReadFile, EmptyFieldsAndLinesCostLessThanTwiceTheFile) {
+  constexpr size_t kLines = 20'000;
+  for (const char delimiter : {',', ';'}) {
+    const bool csv = delimiter == ',';
+    SCOPED_TRACE(csv ? "csv" : "txt");
+    const std::string d(1, delimiter);
+    std::string bytes = "a" + d + "b" + d + "c" + d + "d" + d + "e" + d + "f" + d + "g" + d + "h\n";
+    for (size_t i = 0; i < kLines; ++i) bytes += std::string(7, delimiter) + "\n" + d + "\n\n";
+    bytes += std::string(1'000'000, delimiter) + "\n";  // a line far wider than the headers
+    bytes += "x" + d + d + "z\n";
+    TempDir dir;
+    const std::string path = dir.file(csv ? "vazios.csv" : "vazios.txt");
+    write_file(path, bytes);
+    const FileContents contents = csv ? FileImporter::read_csv(path) : FileImporter::read_txt(path);
+    ASSERT_TRUE(contents.rows);
+    const Rows& rows = *contents.rows;
+    // TXT skips the empty lines.
+    ASSERT_EQ(rows.size(), kLines * (csv ? 3 : 2) + 2);
+    const Rows::Row wide = rows[rows.size() - 2];
+    ASSERT_EQ(wide.size(), 1'000'001u);
+    for (const size_t k : {size_t{0}, size_t{7}, size_t{8}, size_t{1'000'000}}) EXPECT_EQ(wide[k], std::nullopt) << k;
+    for (const size_t i : {size_t{0}, size_t{1}, size_t{2}, rows.size() / 2, rows.size() - 3}) {
+      ASSERT_EQ(rows[i].size(), 8u) << i;
+      for (size_t k = 0; k < 8; ++k) EXPECT_EQ(rows[i][k], std::nullopt) << i << ", " << k;
+    }
+    const Rows::Row last = rows[rows.size() - 1];
+    ASSERT_EQ(last.size(), 8u);
+    EXPECT_EQ(last[0], std::optional<std::string_view>("x"));
+    EXPECT_EQ(last[1], std::nullopt);
+    EXPECT_EQ(last[2], std::optional<std::string_view>("z"));
+    EXPECT_EQ(last[7], std::nullopt);
+    EXPECT_LE(rows.memory_bytes(), 2 * bytes.size());
+  }
+}
+
 // Some tens of kilobytes, so that a cut leaves whole pages of the old length beyond the new end.
 std::string numbered_lines() {
   std::string text = "id,cidade\n";
