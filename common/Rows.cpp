@@ -147,7 +147,7 @@ void Rows::add_named(uint32_t name) {
   last_text_ = {name, 0, 0};
 }
 
-void Rows::use_shared_texts(std::shared_ptr<const TextTable> texts) { shared_ = std::move(texts); }
+void Rows::use_shared_texts(std::shared_ptr<const TextPool> texts) { shared_ = std::move(texts); }
 
 void Rows::add_shared(size_t index) {
   if (index >= kRepeatedName) throw_too_many_texts();

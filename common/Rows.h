@@ -8,7 +8,7 @@
 // nulls that end a row no wider than the rows' least width, and under a least width a row that runs on past
 // it in a long run of nulls, added one at a time, turns into such a row: a line of empty fields costs its
 // count of words.
-// A text that many cells hold is kept once: a cell may name an entry of a shared TextTable (a workbook's
+// A text that many cells hold is kept once: a cell may name an entry of a shared TextPool (a workbook's
 // shared strings, which the rows keep alive), and a long text equal to the last one added or to the cell
 // above is kept once in a table of the rows' own; such a cell costs 4 bytes of arena beside its word.
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/MappedBuffer.h"
-#include "common/TextTable.h"
+#include "common/TextPool.h"
 
 class Rows {
  public:
@@ -91,7 +91,7 @@ class Rows {
   void add_nulls(size_t n);
   void end_row();
   // The shared texts that add_shared names; the rows keep them alive. REQUIRES: no cell names them yet.
-  void use_shared_texts(std::shared_ptr<const TextTable> texts);
+  void use_shared_texts(std::shared_ptr<const TextPool> texts);
   // Adds a cell holding entry `index` of the shared texts without copying it.
   // REQUIRES: index < the shared texts' size(). Throws std::length_error past 2^31 - 1.
   void add_shared(size_t index);
@@ -165,8 +165,8 @@ class Rows {
   uint32_t last_row_count_ = 0;
   size_t row_count_ = 0;
   size_t least_width_ = 0;
-  std::shared_ptr<const TextTable> shared_;
-  TextTable repeated_;
+  std::shared_ptr<const TextPool> shared_;
+  TextPool repeated_;
   LastText last_text_;
   uint64_t open_row_text_start_ = 0;
   // Where the text of a cell added in parts starts in the arena, while one is open.

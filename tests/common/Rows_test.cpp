@@ -147,8 +147,8 @@ TEST(Rows, ARowWiderThanFourBillionCellsIsRefused) {
 
 namespace {
 
-std::shared_ptr<TextTable> table_of(const std::vector<std::string>& texts) {
-  auto table = std::make_shared<TextTable>();
+std::shared_ptr<TextPool> table_of(const std::vector<std::string>& texts) {
+  auto table = std::make_shared<TextPool>();
   for (const std::string& t : texts) table->add(t);
   return table;
 }
@@ -267,7 +267,7 @@ TEST(Rows, ALongTextMovedFromItsBufferReadsWhole) {
   EXPECT_EQ(rows[0].text(3), "depois");
 
   fill(buffer);
-  TextTable table;
+  TextPool table;
   table.add("primeiro");
   EXPECT_EQ(table.add_from(buffer, 2, text.size()), 1u);
   table.add("último");

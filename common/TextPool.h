@@ -8,7 +8,7 @@
 
 #include "common/MappedBuffer.h"
 
-class TextTable {
+class TextPool {
  public:
   size_t size() const { return count_; }
   // REQUIRES: index < size()
