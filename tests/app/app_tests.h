@@ -13,3 +13,4 @@ std::unique_ptr<QObject> make_import_test();
 std::unique_ptr<QObject> make_reliability_test();
 std::unique_ptr<QObject> make_progress_test();
 std::unique_ptr<QObject> make_usability_test();
+std::unique_ptr<QObject> make_tls_status_test();

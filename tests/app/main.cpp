@@ -16,10 +16,11 @@ int main(int argc, char** argv) {
   // As the program does at start-up.
   install_qt_translations(app);
   const std::vector<std::pair<const char*, std::function<std::unique_ptr<QObject>()>>> classes = {
-      {"StartUpTest", make_start_up_test},  {"WindowTest", make_window_test},
-      {"ConnectTest", make_connect_test},   {"MappingViewTest", make_mapping_view_test},
-      {"ImportTest", make_import_test},     {"ReliabilityTest", make_reliability_test},
-      {"ProgressTest", make_progress_test}, {"UsabilityTest", make_usability_test},
+      {"StartUpTest", make_start_up_test},     {"WindowTest", make_window_test},
+      {"ConnectTest", make_connect_test},      {"MappingViewTest", make_mapping_view_test},
+      {"ImportTest", make_import_test},        {"ReliabilityTest", make_reliability_test},
+      {"ProgressTest", make_progress_test},    {"UsabilityTest", make_usability_test},
+      {"TlsStatusTest", make_tls_status_test},
   };
   const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
   std::vector<char*> qtest_args{argv[0]};

@@ -15,6 +15,16 @@ struct ServerAddress {
 
 ServerAddress postgres_server();
 ServerAddress mariadb_server();
+// The PostgreSQL and the MariaDB that take encrypted connections only; they present the certificate for
+// another name (TlsFiles::other_name).
+ServerAddress postgres_strict_server();
+ServerAddress mariadb_strict_server();
+// The certificates of the test servers: the CA that signed them, a CA that signed none, a client
+// certificate and key of the first CA, and the one name in the TLS-only servers' certificate.
+struct TlsFiles {
+  std::string ca, wrong_ca, client_cert, client_key, other_name;
+};
+TlsFiles tls_files();
 // Node n (1 to 3) of the test Galera cluster.
 ServerAddress galera_node(int n);
 // The folder of the Galera nodes: nodeN/ holds node N's pid file mysqld.pid and its start script.

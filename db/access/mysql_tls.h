@@ -1,0 +1,47 @@
+#pragma once
+// The TLS options of a MySQL/MariaDB connection text, as the official client spells them (ssl-mode, ssl-ca,
+// ssl-capath, ssl-cert, ssl-key, ssl-crl, tls-version) or with underscores (ssl_mode, ...), and how they are
+// handed to Connector/C before the connect. A plain value: owns the option texts; borrows the handle it is
+// applied to. Lower-case name: one small value type and the functions around it.
+#include <mysql.h>
+
+#include <optional>
+#include <string>
+
+#include "db/access/ConnectionSecurity.h"
+
+class MysqlTlsOptions {
+ public:
+  enum class Mode { kDisabled, kPreferred, kRequired, kVerifyCa, kVerifyIdentity };
+
+  // Takes the option if it is one of the TLS options (either spelling) and returns true; false for any other
+  // name. Throws DatabaseError for an ssl-mode or tls-version value that is not one of theirs.
+  bool take(const std::string& name, const std::string& value);
+
+  // Checks the options together and sets them on `conn`, before any connect: a file or folder that cannot be
+  // read, or a verifying mode without ssl-ca or ssl-capath, throws DatabaseError.
+  //   DISABLED         nothing: Connector/C stays in clear unless told otherwise.
+  //   PREFERRED        mysql_ssl_set (key, cert, ca, capath), MYSQL_OPT_SSL_CRL: TLS whenever the server
+  //                    offers it; a CA named is checked (Connector/C checks the chain whenever it has one).
+  //   REQUIRED         also MYSQL_OPT_SSL_ENFORCE, which Connector/C 3.3 takes without refusing a server
+  //                    that has no TLS: check_server_offers_tls does that.
+  //   VERIFY_CA        REQUIRED with ssl-ca or ssl-capath, whose chain check Connector/C makes.
+  //   VERIFY_IDENTITY  also MYSQL_OPT_SSL_VERIFY_SERVER_CERT: the host name is checked as well.
+  // The default is PREFERRED, or VERIFY_CA once ssl-ca or ssl-capath is given, as the official client does.
+  void apply(MYSQL* conn) const;
+
+  Mode mode() const;
+
+  // For REQUIRED and stronger, throws DatabaseError when the server offers no TLS: called between the steps
+  // of the connect, once the server's greeting is read (before the client reads the answer to its login; the
+  // first login packet, with the user name and the password's answer to the server's challenge, has left by
+  // then), and once `connected`, when the connection is not encrypted. Does nothing for the other modes.
+  void check_server_offers_tls(MYSQL* conn, bool connected) const;
+
+ private:
+  std::optional<Mode> mode_;
+  std::optional<std::string> ca_, capath_, cert_, key_, crl_, tls_version_;
+};
+
+// How the connection's channel is protected, from Connector/C.
+ConnectionSecurity mysql_security(MYSQL* conn);
