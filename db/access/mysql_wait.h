@@ -18,8 +18,8 @@
 int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDeadline* deadline = nullptr);
 
 // Whether the answer of an execute sent without reading it can be read without waiting on the socket: the
-// client's read-ahead holds bytes of it, or the connection has no socket any more (the read then fails at
-// once with the client's own message).
+// client's read-ahead holds bytes of it, or over TLS the TLS layer holds bytes it decrypted, or the
+// connection has no socket any more (the read then fails at once with the client's own message).
 bool mysql_answer_at_hand(MYSQL* conn);
 
 // Returns once the answer of an execute sent without reading it (MARIADB_OPT_SKIP_READ_RESPONSE) can be read
