@@ -132,6 +132,7 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std
       &deadline);
   if (!connected) throw_mysql_error(conn);
   tls.check_server_offers_tls(conn, true);
+  mysql_tls_read_ahead(conn);
 }
 
 ConnectionSecurity MysqlConnection::security() const { return mysql_security(handle()); }

@@ -14,6 +14,7 @@
 #include "db/access/PipelinedSocket.h"
 #include "db/access/TransactionProbe.h"
 #include "db/access/client_checks.h"
+#include "db/access/mysql_tls.h"
 #include "db/access/mysql_wait.h"
 
 namespace {
@@ -68,7 +69,8 @@ class InFlightInsert {
         rows_(rows),
         outcomes_(outcomes),
         limits_{mysql_rows_in_flight(conn, limits), limits.request_bytes},
-        socket_(mysql_get_socket(conn)) {}
+        socket_(mysql_get_socket(conn)),
+        answer_bytes_(kSmallestExecuteAnswerBytes + mysql_tls_record_bytes(conn)) {}
   // Left by a throw with answers still on their way, which would be read as the answers of whatever comes
   // next: the connection is shut down. A finished run has none.
   ~InFlightInsert() {
@@ -128,7 +130,7 @@ class InFlightInsert {
   void settle_answer(const PendingRow& pending) {
     if (!mysql_answer_at_hand(conn_)) {
       socket_.send_held();
-      mysql_wait_for_answer(conn_, progress_, kSmallestExecuteAnswerBytes * std::max<size_t>(1, unanswered_ / 64));
+      mysql_wait_for_answer(conn_, progress_, answer_bytes_ * std::max<size_t>(1, unanswered_ / 64));
     }
     const MysqlAnswer answer = statement_.read_answer();
     --unanswered_;
@@ -171,6 +173,8 @@ class InFlightInsert {
   RowOutcomes& outcomes_;
   const MysqlInFlight limits_;
   PipelinedSocket socket_;
+  // The fewest bytes an answer takes on the socket: over TLS each is a record of its own.
+  const size_t answer_bytes_;
 
   std::vector<Value> values_;
   std::deque<PendingRow> pending_;

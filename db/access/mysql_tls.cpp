@@ -1,5 +1,9 @@
 #include "db/access/mysql_tls.h"
 
+#include <ma_pvio.h>
+#include <openssl/ssl.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -136,4 +140,43 @@ ConnectionSecurity mysql_security(MYSQL* conn) {
   mariadb_get_infov(conn, MARIADB_CONNECTION_TLS_VERSION, &protocol);
   if (!cipher || !*cipher) return {ConnectionSecurity::Channel::kClear, "", ""};
   return ConnectionSecurity::encrypted(protocol ? protocol : "", cipher);
+}
+
+namespace {
+
+// The OpenSSL session of an encrypted connection, null for one in clear; `known` false when Connector/C is
+// built on another TLS library.
+SSL* openssl_session(MYSQL* conn, bool& known) {
+  // Connector/C's MARIADB_TLS (ma_tls.h), which ma_pvio.h declares only inside Connector/C's own build.
+  struct ConnectorTls {
+    void* data;
+    MARIADB_PVIO* pvio;
+    void* ssl;
+  };
+  known = true;
+  const MARIADB_PVIO* pvio = conn->net.pvio;
+  const auto* tls = pvio ? static_cast<const ConnectorTls*>(pvio->ctls) : nullptr;
+  if (!tls || !tls->ssl) return nullptr;
+  const char* library = nullptr;
+  mariadb_get_infov(conn, MARIADB_TLS_LIBRARY, &library);
+  known = library && std::strncmp(library, "OpenSSL", 7) == 0;
+  return known ? static_cast<SSL*>(tls->ssl) : nullptr;
+}
+
+}  // namespace
+
+void mysql_tls_read_ahead(MYSQL* conn) {
+  bool known = false;
+  if (SSL* ssl = openssl_session(conn, known)) SSL_set_read_ahead(ssl, 1);
+}
+
+bool mysql_tls_holds_bytes(MYSQL* conn) {
+  bool known = false;
+  SSL* ssl = openssl_session(conn, known);
+  if (!known) return true;
+  return ssl && SSL_has_pending(ssl) == 1;
+}
+
+size_t mysql_tls_record_bytes(MYSQL* conn) {
+  return mysql_security(conn).channel == ConnectionSecurity::Channel::kEncrypted ? 21 : 0;
 }

@@ -5,6 +5,7 @@
 // applied to. Lower-case name: one small value type and the functions around it.
 #include <mysql.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -45,3 +46,21 @@ class MysqlTlsOptions {
 
 // How the connection's channel is protected, from Connector/C.
 ConnectionSecurity mysql_security(MYSQL* conn);
+
+// The fewest bytes a TLS record adds to what it carries on an encrypted connection (21: a 5-byte header and a
+// 16-byte tag, TLS 1.3 one byte more), 0 on one in clear. The socket's SO_RCVLOWAT counts them too.
+size_t mysql_tls_record_bytes(MYSQL* conn);
+
+// Over TLS, Connector/C fills its read-ahead from the TLS library one record at a time, and a server writes
+// each answer as a record of its own: by default OpenSSL then reads the socket twice per answer (a record's
+// header, then its body). With OpenSSL's own read-ahead turned on, one read takes what the socket holds and
+// the records wait in OpenSSL's buffer, ciphertext that the socket (and its SO_RCVLOWAT) no longer counts.
+// Turns that read-ahead on for an encrypted connection on OpenSSL; does nothing otherwise.
+void mysql_tls_read_ahead(MYSQL* conn);
+
+// Whether the TLS layer holds bytes of the connection that the client has not read yet: decrypted or not
+// (SSL_has_pending), so a read can go on without waiting on the socket. A record held only in part makes the
+// client's read wait for the rest, as the rest of an answer does; a server writes each record whole. Under
+// another TLS library than OpenSSL (not Debian's build) the bytes held are unknown: true for any encrypted
+// connection, so the client's own read waits. False for a connection in clear.
+bool mysql_tls_holds_bytes(MYSQL* conn);

@@ -1,14 +1,12 @@
 #include "db/access/mysql_wait.h"
 
 #include <ma_pvio.h>
-#include <openssl/ssl.h>
 #include <sys/socket.h>
-
-#include <cstring>
 
 #include <chrono>
 #include <optional>
 
+#include "db/access/mysql_tls.h"
 #include "db/access/socket_wait.h"
 
 namespace {
@@ -42,26 +40,6 @@ short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point>
 // socket holds nothing more; a wait on the socket would then never end.
 bool read_ahead_holds_bytes(const MARIADB_PVIO* pvio) {
   return pvio->cache && pvio->cache_pos < pvio->cache + pvio->cache_size;
-}
-
-// Over TLS the read-ahead is filled from the TLS layer, one record at a time, and a record read only in part
-// stays decrypted there (SSL_pending); the socket, whose SO_RCVLOWAT counts bytes of ciphertext, holds none
-// of it. Debian's Connector/C is built on OpenSSL, whose SSL* is the connection's ctls->ssl; under another
-// TLS library the bytes it holds are unknown, and the answer is taken to be at hand (the client's read then
-// waits itself, as it does for the rest of an answer).
-bool tls_holds_bytes(MYSQL* conn, const MARIADB_PVIO* pvio) {
-  // Connector/C's MARIADB_TLS (ma_tls.h), which ma_pvio.h declares only inside Connector/C's own build.
-  struct ConnectorTls {
-    void* data;
-    MARIADB_PVIO* pvio;
-    void* ssl;
-  };
-  const auto* tls = static_cast<const ConnectorTls*>(pvio->ctls);
-  if (!tls || !tls->ssl) return false;
-  const char* library = nullptr;
-  mariadb_get_infov(conn, MARIADB_TLS_LIBRARY, &library);
-  if (!library || std::strncmp(library, "OpenSSL", 7) != 0) return true;
-  return SSL_pending(static_cast<const SSL*>(tls->ssl)) > 0;
 }
 
 // For the duration of one wait the socket reports readable only once `bytes` have arrived; 1 again after,
@@ -100,7 +78,7 @@ int mysql_wait_once(MYSQL* conn, int status, Progress& progress, const ConnectDe
 
 bool mysql_answer_at_hand(MYSQL* conn) {
   const MARIADB_PVIO* pvio = conn->net.pvio;
-  return !pvio || read_ahead_holds_bytes(pvio) || tls_holds_bytes(conn, pvio);
+  return !pvio || read_ahead_holds_bytes(pvio) || mysql_tls_holds_bytes(conn);
 }
 
 void mysql_wait_for_answer(MYSQL* conn, Progress& progress, size_t wake_at_bytes) {
