@@ -21,11 +21,14 @@ namespace {
 
 enum class Server { kPlain, kStrict };
 
-// "{ca}", "{wrong_ca}", "{cert}" and "{key}" in `options` become the test servers' files.
+// "{ca}", "{wrong_ca}", "{cert}", "{key}", "{capath}", "{wrong_capath}" and "{crl}" in `options` become the
+// test servers' files.
 std::string with_files(std::string options) {
   const TlsFiles files = tls_files();
   const std::pair<const char*, std::string> names[] = {
-      {"{ca}", files.ca}, {"{wrong_ca}", files.wrong_ca}, {"{cert}", files.client_cert}, {"{key}", files.client_key}};
+      {"{ca}", files.ca},          {"{wrong_ca}", files.wrong_ca},         {"{cert}", files.client_cert},
+      {"{key}", files.client_key}, {"{wrong_capath}", files.wrong_capath}, {"{capath}", files.capath},
+      {"{crl}", files.revoked_crl}};
   for (const auto& [name, path] : names)
     for (size_t at = options.find(name); at != std::string::npos; at = options.find(name))
       options.replace(at, std::string(name).size(), percent_encode(path));
@@ -119,6 +122,11 @@ const ModeCase kMysqlModes[] = {
     {"other name: VERIFY_CA, wrong CA", Server::kStrict, "ssl-mode=VERIFY_CA&ssl-ca={wrong_ca}", kWrongCa},
     {"other name: VERIFY_IDENTITY", Server::kStrict, "ssl-mode=VERIFY_IDENTITY&ssl-ca={ca}", kOtherName},
     {"client certificate", Server::kPlain, "ssl-mode=VERIFY_IDENTITY&ssl-ca={ca}&ssl-cert={cert}&ssl-key={key}", "TLS"},
+    {"VERIFY_IDENTITY, ssl-capath", Server::kPlain, "ssl-mode=VERIFY_IDENTITY&ssl-capath={capath}", "TLS"},
+    {"VERIFY_CA, a wrong ssl-capath", Server::kPlain, "ssl-mode=VERIFY_CA&ssl-capath={wrong_capath}", kWrongCa},
+    {"ssl-crl revoking another certificate", Server::kPlain, "ssl-mode=VERIFY_CA&ssl-ca={ca}&ssl-crl={crl}", "TLS"},
+    {"other name: ssl-crl revoking it", Server::kStrict, "ssl-mode=VERIFY_CA&ssl-ca={ca}&ssl-crl={crl}",
+     "TLS/SSL error: certificate revoked"},
 };
 
 class MysqlTlsMode : public ::testing::TestWithParam<ModeCase> {};
@@ -146,6 +154,10 @@ const ModeCase kPostgresModes[] = {
     {"other name: verify-full", Server::kStrict, "sslmode=verify-full&sslrootcert={ca}",
      "does not match host name \"127.0.0.1\""},
     {"client certificate", Server::kPlain, "sslmode=verify-full&sslrootcert={ca}&sslcert={cert}&sslkey={key}", "TLS"},
+    {"sslcrl revoking another certificate", Server::kPlain, "sslmode=verify-full&sslrootcert={ca}&sslcrl={crl}", "TLS"},
+    // libpq names no cause: the same words as for a wrong CA; without the list the same text connects.
+    {"other name: sslcrl revoking it", Server::kStrict, "sslmode=verify-ca&sslrootcert={ca}&sslcrl={crl}",
+     "SSL error: certificate verify failed"},
 };
 
 class PostgresTlsMode : public ::testing::TestWithParam<ModeCase> {};

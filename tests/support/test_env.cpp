@@ -39,9 +39,10 @@ ServerAddress mariadb_strict_server() {
 }
 
 TlsFiles tls_files() {
-  return {required_env("MMB_TEST_TLS_CA"), required_env("MMB_TEST_TLS_WRONG_CA"),
-          required_env("MMB_TEST_TLS_CLIENT_CERT"), required_env("MMB_TEST_TLS_CLIENT_KEY"),
-          required_env("MMB_TEST_TLS_OTHER_NAME")};
+  return {required_env("MMB_TEST_TLS_CA"),           required_env("MMB_TEST_TLS_WRONG_CA"),
+          required_env("MMB_TEST_TLS_CLIENT_CERT"),  required_env("MMB_TEST_TLS_CLIENT_KEY"),
+          required_env("MMB_TEST_TLS_OTHER_NAME"),   required_env("MMB_TEST_TLS_CAPATH"),
+          required_env("MMB_TEST_TLS_WRONG_CAPATH"), required_env("MMB_TEST_TLS_REVOKED_CRL")};
 }
 
 ServerAddress galera_node(int n) {

@@ -20,9 +20,11 @@ ServerAddress mariadb_server();
 ServerAddress postgres_strict_server();
 ServerAddress mariadb_strict_server();
 // The certificates of the test servers: the CA that signed them, a CA that signed none, a client
-// certificate and key of the first CA, and the one name in the TLS-only servers' certificate.
+// certificate and key of the first CA, the one name in the TLS-only servers' certificate, a folder holding
+// the first CA and one holding the second (as ssl-capath takes them), and the first CA's list of revoked
+// certificates, which holds the TLS-only servers' one.
 struct TlsFiles {
-  std::string ca, wrong_ca, client_cert, client_key, other_name;
+  std::string ca, wrong_ca, client_cert, client_key, other_name, capath, wrong_capath, revoked_crl;
 };
 TlsFiles tls_files();
 // Node n (1 to 3) of the test Galera cluster.
