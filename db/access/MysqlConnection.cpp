@@ -132,7 +132,7 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std
       &deadline);
   if (!connected) throw_mysql_error(conn);
   tls.check_server_offers_tls(conn, true);
-  mysql_tls_read_ahead(conn);
+  mysql_tls_connected(conn);
 }
 
 ConnectionSecurity MysqlConnection::security() const { return mysql_security(handle()); }

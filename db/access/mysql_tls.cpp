@@ -1,5 +1,6 @@
 #include "db/access/mysql_tls.h"
 
+#include <fcntl.h>
 #include <ma_pvio.h>
 #include <openssl/ssl.h>
 
@@ -165,9 +166,13 @@ SSL* openssl_session(MYSQL* conn, bool& known) {
 
 }  // namespace
 
-void mysql_tls_read_ahead(MYSQL* conn) {
+void mysql_tls_connected(MYSQL* conn) {
   bool known = false;
-  if (SSL* ssl = openssl_session(conn, known)) SSL_set_read_ahead(ssl, 1);
+  SSL* ssl = openssl_session(conn, known);
+  if (!ssl) return;
+  SSL_set_read_ahead(ssl, 1);
+  const int fd = mysql_get_socket(conn);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 bool mysql_tls_holds_bytes(MYSQL* conn) {

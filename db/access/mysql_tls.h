@@ -51,12 +51,16 @@ ConnectionSecurity mysql_security(MYSQL* conn);
 // 16-byte tag, TLS 1.3 one byte more), 0 on one in clear. The socket's SO_RCVLOWAT counts them too.
 size_t mysql_tls_record_bytes(MYSQL* conn);
 
-// Over TLS, Connector/C fills its read-ahead from the TLS library one record at a time, and a server writes
-// each answer as a record of its own: by default OpenSSL then reads the socket twice per answer (a record's
-// header, then its body). With OpenSSL's own read-ahead turned on, one read takes what the socket holds and
-// the records wait in OpenSSL's buffer, ciphertext that the socket (and its SO_RCVLOWAT) no longer counts.
-// Turns that read-ahead on for an encrypted connection on OpenSSL; does nothing otherwise.
-void mysql_tls_read_ahead(MYSQL* conn);
+// Readies an encrypted connection on OpenSSL, once connected; does nothing to any other.
+// - Connector/C leaves the socket blocking and keeps its non-blocking calls from blocking in clear by
+//   flags of each recv and send, but OpenSSL reads and writes the socket itself: a write to a server that
+//   reads nothing would block the thread, past any Cancel, until the write timeout. The socket is made
+//   non-blocking, and OpenSSL's "wants to read/write" makes Connector/C's call return to its caller's wait.
+// - Connector/C fills its read-ahead from the TLS library one record at a time, and a server writes each
+//   answer as a record of its own: by default OpenSSL then reads the socket twice per answer (a record's
+//   header, then its body). With OpenSSL's own read-ahead on, one read takes what the socket holds and the
+//   records wait in OpenSSL's buffer, ciphertext that the socket (and its SO_RCVLOWAT) no longer counts.
+void mysql_tls_connected(MYSQL* conn);
 
 // Whether the TLS layer holds bytes of the connection that the client has not read yet: decrypted or not
 // (SSL_has_pending), so a read can go on without waiting on the socket. A record held only in part makes the

@@ -376,8 +376,9 @@ class FreezingRows : public InFlightRows {
 };
 
 // Wide rows with a budget of 64 MiB of executes keep the client writing: the server is frozen with up to 12 MB
-// in flight (124 rows), more than the sockets' buffers usually take, and the press ends the wait within 2 s;
-// after the server runs again the table holds nothing.
+// in flight (124 rows), more than the sockets' buffers usually take, and the press, 300 ms after the freeze,
+// ends the wait within 2 s; after the server runs again the table holds nothing. Over TLS the client's writes
+// go through OpenSSL, which writes to the socket itself: on a blocking socket they would block there.
 TEST_P(MariaDBPipelineOver, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
   ThrowawayServer server(ThrowawayServer::Kind::kMariaDb, server_options());
   std::string create = "CREATE TABLE t (id INTEGER", insert = "INSERT INTO t VALUES (?";
@@ -401,6 +402,8 @@ TEST_P(MariaDBPipelineOver, ACancelWhileWritingToAFrozenServerEndsWithinTwoSecon
   connection.rollback();
   connection.close();
   ASSERT_TRUE(progress.armed) << "the server was never frozen";
+  // A client blocked in a write to the frozen server tells no wait slice, so the press comes late too.
+  EXPECT_LT(progress.pressed - *progress.armed, std::chrono::seconds(1)) << "the client's writes blocked";
   EXPECT_LT(Clock::now() - progress.pressed, std::chrono::seconds(2));
   EXPECT_GT(rows.most_in_flight, 1u);
 
