@@ -328,6 +328,10 @@ void MultiDatabaseApp::connect_database() {
     db_info_label->setText(qt("Conectado: " + std::string(display_name(*db_type)) + " | " +
                               std::to_string(tables.size()) + " tabelas encontradas"));
     look::set_text_colour(db_info_label, QStringLiteral("green"));
+    // Whether the connection is encrypted, and how, for the pointer and for screen readers.
+    const QString security = qt(describe(tables.security()));
+    db_info_label->setToolTip(security);
+    db_info_label->setAccessibleDescription(security);
     const WindowChoices::AfterConnect after = choices_.connected(tables.names(), shown_table());
     replace_table_list(tables.names(), after.list);
     if (after.build_view) show_mapping_fields();

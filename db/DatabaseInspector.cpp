@@ -17,6 +17,7 @@ TableStructure read_through(DatabaseKind kind, const std::string& connection_tex
   std::unique_ptr<Connection> connection = open_database(kind, connection_text, progress, connect_limit);
   progress.begin_phase("Lendo as tabelas do banco " + std::string(display_name(kind)), ProgressUnit::kNone, 0);
   TableStructure structure = connection->read_structure();
+  structure.set_security(connection->security());
   connection->close();
   return structure;
 }

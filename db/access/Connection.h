@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "db/access/ConnectionSecurity.h"
 #include "db/access/TableStructure.h"
 #include "db/access/DatabaseError.h"
 #include "db/access/RowOutcomes.h"
@@ -46,6 +47,10 @@ class Connection {
   // ODBC drivers cut the text there), every statement refuses such a value with DatabaseError instead of
   // storing it cut short.
   virtual bool stores_nul_in_text() const = 0;
+
+  // How the connection's channel is protected, as its client reports it: not known unless the client says.
+  // REQUIRES: not closed.
+  virtual ConnectionSecurity security() const { return {}; }
 
   // The base tables of the connection's default schema with their columns, in catalog order.
   virtual TableStructure read_structure() = 0;

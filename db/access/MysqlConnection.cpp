@@ -13,6 +13,7 @@
 #include "db/access/host_lookup.h"
 #include "db/access/mysql_pipeline.h"
 #include "db/access/mysql_read_ahead.h"
+#include "db/access/mysql_tls.h"
 #include "db/access/mysql_wait.h"
 
 namespace {
@@ -54,8 +55,10 @@ unsigned seconds_option(const std::string& name, const std::string& value) {
   throw DatabaseError("valor inválido para a opção " + name + ": \"" + value + "\"");
 }
 
-void apply_option(MYSQL* conn, const std::string& name, const std::string& value) {
-  if (name == "read_timeout" || name == "write_timeout") {
+void apply_option(MYSQL* conn, MysqlTlsOptions& tls, const std::string& name, const std::string& value) {
+  if (tls.take(name, value)) {
+    // Set on the handle once every option is read (MysqlTlsOptions::apply).
+  } else if (name == "read_timeout" || name == "write_timeout") {
     const unsigned seconds = seconds_option(name, value);
     mysql_options(conn, name == "read_timeout" ? MYSQL_OPT_READ_TIMEOUT : MYSQL_OPT_WRITE_TIMEOUT, &seconds);
   } else if (name == "connect_timeout") {
@@ -107,7 +110,9 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std
   if (!conn_) throw_mysql_error(nullptr);
   MYSQL* conn = conn_.get();
   const ConnectDeadline deadline = connect_deadline(url, connect_limit);
-  for (const auto& [name, value] : url.options) apply_option(conn, name, value);
+  MysqlTlsOptions tls;
+  for (const auto& [name, value] : url.options) apply_option(conn, tls, name, value);
+  tls.apply(conn);
   mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_options(conn, MYSQL_OPT_NONBLOCK, nullptr);
   const std::optional<std::string> socket = url.option("unix_socket");
@@ -130,9 +135,17 @@ MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std
             url.password ? url.password->c_str() : nullptr, url.database.empty() ? nullptr : url.database.c_str(), port,
             socket ? socket->c_str() : nullptr, 0);
       },
-      [&](int ready) { return mysql_real_connect_cont(&connected, conn, ready); }, &deadline);
+      [&](int ready) {
+        tls.check_server_offers_tls(conn, false);
+        return mysql_real_connect_cont(&connected, conn, ready);
+      },
+      &deadline);
   if (!connected) throw_mysql_error(conn);
+  tls.check_server_offers_tls(conn, true);
+  mysql_tls_connected(conn);
 }
+
+ConnectionSecurity MysqlConnection::security() const { return mysql_security(handle()); }
 
 MYSQL* MysqlConnection::handle() const {
   if (!conn_) throw_closed_connection();

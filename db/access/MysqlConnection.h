@@ -28,7 +28,8 @@ class MysqlConnection : public NonBlockingConnection {
  public:
   // Connects to the URL's host, port, user, password and database; a port means TCP, "localhost" too, and
   // without one "localhost" (or no host) is the Unix socket. Accepted options: connect_timeout, read_timeout,
-  // write_timeout (seconds) and unix_socket (which keeps the socket); any other option is refused. The connect throws
+  // write_timeout (seconds), unix_socket (which keeps the socket) and the TLS options (db/access/mysql_tls.h,
+  // TLS whenever the server offers it unless they say otherwise); any other option is refused. The connect throws
   // ServerSilent after connect_timeout seconds (0: no limit), or `connect_limit` without that option; reads
   // and writes have the client's own time limits unless the options say otherwise. `progress` outlives the
   // connection.
@@ -52,6 +53,7 @@ class MysqlConnection : public NonBlockingConnection {
   // A malformed catalog or one past CatalogLimits throws DatabaseError and aborts the connection.
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
+  ConnectionSecurity security() const override;
   // Pipelined: insert_rows_pipelined in db/access/mysql_pipeline.h.
   void insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                    RowOutcomes& outcomes) override;

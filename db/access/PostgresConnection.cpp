@@ -140,6 +140,14 @@ PGconn* PostgresConnection::handle() const {
   return conn_.get();
 }
 
+ConnectionSecurity PostgresConnection::security() const {
+  PGconn* conn = handle();
+  if (!PQsslInUse(conn)) return {ConnectionSecurity::Channel::kClear, "", ""};
+  const char* protocol = PQsslAttribute(conn, "protocol");
+  const char* cipher = PQsslAttribute(conn, "cipher");
+  return ConnectionSecurity::encrypted(protocol ? protocol : "", cipher ? cipher : "");
+}
+
 std::vector<TextRow> PostgresConnection::query(const std::string& sql, std::span<const Value> params) {
   const PqParameters values(params);
   // Null parameter types: the server infers each parameter's type from its use, as for an untyped literal.

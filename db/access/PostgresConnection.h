@@ -50,6 +50,8 @@ class PostgresConnection : public NonBlockingConnection {
   TableStructure read_structure() override;
   // No: PostgreSQL text cannot hold U+0000.
   bool stores_nul_in_text() const override { return false; }
+  // PQsslInUse and libpq's protocol and cipher attributes.
+  ConnectionSecurity security() const override;
   // Pipelined: one INSERT per row without a round trip each (db/access/postgres_pipeline.h).
   void insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                    RowOutcomes& outcomes) override;

@@ -31,6 +31,7 @@ class SqliteConnection : public RowByRowConnection {
   // The tables of sqlite_master in its order, each with PRAGMA table_info's names and declared types.
   TableStructure read_structure() override;
   bool stores_nul_in_text() const override { return true; }
+  ConnectionSecurity security() const override { return {ConnectionSecurity::Channel::kLocalFile, "", ""}; }
 
   // REQUIRES: not closed.
   sqlite3* handle() const;

@@ -1,10 +1,12 @@
 #pragma once
-// The tables of a database with their columns, in the order the catalog lists them.
-// A plain value: owns its names and type texts.
+// The tables of a database with their columns, in the order the catalog lists them, and how the connection
+// that read them was protected. A plain value: owns its names and type texts.
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "db/access/ConnectionSecurity.h"
 
 struct Column {
   std::string name;
@@ -33,9 +35,13 @@ class TableStructure {
     for (const auto& entry : entries_) out.push_back(entry.first);
     return out;
   }
+  const ConnectionSecurity& security() const { return security_; }
+  void set_security(ConnectionSecurity security) { security_ = std::move(security); }
+
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
  private:
   std::vector<Entry> entries_;
+  ConnectionSecurity security_;
 };

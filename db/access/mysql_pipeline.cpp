@@ -17,6 +17,7 @@
 #include "db/access/TransactionProbe.h"
 #include "db/access/client_checks.h"
 #include "db/access/mysql_read_ahead.h"
+#include "db/access/mysql_tls.h"
 #include "db/access/mysql_wait.h"
 
 namespace {
@@ -101,7 +102,8 @@ class InFlightInsert {
         rows_(rows),
         outcomes_(outcomes),
         limits_{mysql_rows_in_flight(conn, limits), limits.request_bytes},
-        socket_(mysql_get_socket(conn)) {}
+        socket_(mysql_get_socket(conn)),
+        answer_bytes_(kSmallestExecuteAnswerBytes + mysql_tls_record_bytes(conn)) {}
   // Left by a throw with answers still on their way, which would be read as the answers of whatever comes
   // next: the connection is shut down. A finished run has none.
   ~InFlightInsert() {
@@ -165,7 +167,7 @@ class InFlightInsert {
   void settle_answer(const PendingRow& pending) {
     if (!mysql_next_packet(conn_).readable()) socket_.send_held();
     const MysqlAnswer answer =
-        statement_.read_answer(pending.sequence, kSmallestExecuteAnswerBytes * std::max<size_t>(1, unanswered_ / 64));
+        statement_.read_answer(pending.sequence, answer_bytes_ * std::max<size_t>(1, unanswered_ / 64));
     --unanswered_;
     request_bytes_ -= pending.request_bytes;
     if (answer.failed) {
@@ -213,6 +215,8 @@ class InFlightInsert {
   RowOutcomes& outcomes_;
   const MysqlInFlight limits_;
   PipelinedSocket socket_;
+  // The fewest bytes an answer takes on the socket: over TLS each is a record of its own.
+  const size_t answer_bytes_;
 
   std::vector<Value> values_;
   std::deque<PendingRow> pending_;

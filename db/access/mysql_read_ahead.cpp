@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "db/access/mysql_tls.h"
 
 namespace {
 
@@ -35,10 +38,48 @@ std::optional<size_t> queued_bytes(int fd) {
 }  // namespace
 
 size_t MysqlNextPacket::missing() const {
-  if (sealed) return unread > cached ? 0 : 1;
   const size_t wanted = size ? *size : kHeaderBytes;
   return wanted > unread ? wanted - unread : 0;
 }
+
+size_t MysqlNextPacket::socket_bytes_to_wake(size_t wake_at_bytes) const {
+  if (sealed) return cached > 0 || tls_held ? 1 : std::max<size_t>(wake_at_bytes, 1);
+  return std::max(unread + missing(), wake_at_bytes) - cached;
+}
+
+namespace {
+
+// The header and the payload's first byte of the next packet, as far as `known` bytes of `head` hold them.
+void read_head(MysqlNextPacket& next, const unsigned char* head, size_t known) {
+  if (known < kHeaderBytes) return;
+  next.size = kHeaderBytes + (head[0] | static_cast<size_t>(head[1]) << 8 | static_cast<size_t>(head[2]) << 16);
+  next.sequence = head[3];
+  if (known > kHeaderBytes && *next.size > kHeaderBytes) next.first_byte = head[kHeaderBytes];
+}
+
+// Over TLS: the plaintext the TLS layer can hand on after the read-ahead's, peeked. `head` holds the first
+// `known` bytes of the packet, of `head_size` looked for.
+void look_into_tls(MYSQL* conn, MysqlNextPacket& next, unsigned char* head, size_t known, size_t head_size) {
+  // Enough for the rest of any record (16 KiB of plaintext at most), so one peek sees the whole record.
+  std::vector<unsigned char> plain(kLargestStatusPacketBytes + 1);
+  const MysqlTlsPeek peek = mysql_tls_peek(conn, plain.data(), plain.size());
+  if (!peek.known) {
+    // Nothing can be told of another TLS library's buffer: the client's read goes on as it would.
+    next.spans_records = true;
+    return;
+  }
+  next.ended = next.ended || peek.ended;
+  next.tls_held = peek.held;
+  next.unread += peek.bytes;
+  if (known < head_size) {
+    const size_t more = std::min(peek.bytes, head_size - known);
+    std::memcpy(head + known, plain.data(), more);
+    read_head(next, head, known + more);
+  }
+  next.spans_records = next.size && peek.bytes > 0 && next.unread < *next.size;
+}
+
+}  // namespace
 
 MysqlNextPacket mysql_next_packet(MYSQL* conn) {
   MysqlNextPacket next;
@@ -49,27 +90,25 @@ MysqlNextPacket mysql_next_packet(MYSQL* conn) {
   }
   next.cached = next.unread = cached_bytes(pvio);
   next.sealed = pvio->ctls != nullptr;
-  // The header and the payload's first byte: from the read-ahead first, the rest peeked from the socket.
+  // The header and the payload's first byte: from the read-ahead first, the rest from the socket (peeked), or
+  // over TLS from what the TLS layer decrypts.
   unsigned char head[kHeaderBytes + 1] = {};
-  size_t known = std::min(next.cached, sizeof head);
+  const size_t known = std::min(next.cached, sizeof head);
   if (known > 0) std::memcpy(head, pvio->cache_pos, known);
-  const auto read_head = [&] {
-    if (known < kHeaderBytes) return;
-    next.size = kHeaderBytes + (head[0] | static_cast<size_t>(head[1]) << 8 | static_cast<size_t>(head[2]) << 16);
-    next.sequence = head[3];
-    if (known > kHeaderBytes && *next.size > kHeaderBytes) next.first_byte = head[kHeaderBytes];
-  };
-  read_head();
+  read_head(next, head, known);
   // Most answers of a pipeline are read whole from the read-ahead: no look at the socket for them.
   if (next.whole()) return next;
   const int fd = static_cast<int>(mysql_get_socket(conn));
   const std::optional<size_t> queued = fd >= 0 ? queued_bytes(fd) : std::nullopt;
   next.ended = !queued;
+  if (next.sealed) {
+    if (!next.ended) look_into_tls(conn, next, head, known, sizeof head);
+    return next;
+  }
   next.unread += queued.value_or(0);
-  if (!next.sealed && known < sizeof head && queued.value_or(0) > 0) {
+  if (known < sizeof head && queued.value_or(0) > 0) {
     const ssize_t peeked = recv(fd, head + known, sizeof head - known, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked > 0) known += static_cast<size_t>(peeked);
-    read_head();
+    if (peeked > 0) read_head(next, head, known + static_cast<size_t>(peeked));
   }
   return next;
 }
@@ -91,7 +130,7 @@ void check_next_packet(MYSQL* conn, const MysqlExpected& expected) {
 }
 
 void check_nothing_unread(MYSQL* conn) {
-  // TLS records that carry no data (a TLS 1.3 session ticket) may wait on the socket.
+  // Over TLS `unread` counts plaintext only: records that carry none (a TLS 1.3 session ticket) are no answer.
   const MysqlNextPacket next = mysql_next_packet(conn);
-  if (next.cached > 0 || (!next.sealed && next.unread > 0)) throw_unasked_answer(conn);
+  if (next.unread > 0) throw_unasked_answer(conn);
 }

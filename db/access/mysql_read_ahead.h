@@ -3,8 +3,8 @@
 // cache of its MARIADB_PVIO) and those queued on the socket. Tells whether the next packet is whole, so that
 // the client's own read of it, which blocks, never waits; and refuses an answer nobody asked for. The one place
 // that looks under the client's reads. Borrows the connection; stateless.
-// Over TLS the socket holds the records' ciphertext, which tells nothing of the packets inside: there only
-// the read-ahead's plaintext is looked at (MysqlNextPacket::sealed).
+// Over TLS the socket holds the records' ciphertext, which tells nothing of the packets inside: there the
+// read-ahead's plaintext and what the TLS layer can decrypt now are looked at (MysqlNextPacket::sealed).
 // Lower-case name: free functions and a small value, no class to name the file after.
 #include <cstddef>
 #include <cstdint>
@@ -40,18 +40,27 @@ struct MysqlNextPacket {
   uint8_t sequence = 0;               // the header's sequence number, once it has arrived
   std::optional<uint8_t> first_byte;  // the payload's first byte (0x00 OK, 0xFF error), once it has arrived
 
-  // The socket's bytes are TLS records: only the read-ahead's plaintext is looked at, and the packet counts
-  // as readable once the socket holds anything; the client's read then blocks while a record has come only
-  // in part (looking into the TLS layer's own buffer and records would be needed to tell).
+  // The socket's bytes are TLS records. Then `unread` counts plaintext only: the read-ahead's and what the TLS
+  // layer can decrypt now (one record, mysql_tls_peek); a record still arriving counts nothing until whole.
   bool sealed = false;
+  // Over TLS: the TLS layer holds bytes not read yet (part of a record, or records behind the one seen).
+  bool tls_held = false;
+  // Over TLS: the packet runs on past the one record the TLS layer shows. A server writes each answer as a
+  // record of its own, so this is a packet longer than a record: it is left to the client's read.
+  bool spans_records = false;
 
-  bool whole() const { return size && (sealed ? cached : unread) >= *size; }
-  // A read of the packet would not wait: it is whole, or the read fails at once.
-  bool readable() const { return ended || whole() || (sealed && unread > cached); }
+  bool whole() const { return size && unread >= *size; }
+  // A read of the packet would not wait: it is whole, or the read fails at once (or, over TLS, what is held
+  // cannot be told from here).
+  bool readable() const { return ended || whole() || spans_records; }
   // Its header says it is longer than `bytes`.
   bool longer_than(size_t bytes) const { return size && *size > bytes; }
   // The bytes that must arrive before the packet is whole (before its header is, while that is not).
   size_t missing() const;
+  // How many bytes the socket must hold for a wait to end: what is missing of the packet, or `wake_at_bytes`
+  // of answers when more. Over TLS any byte, while the TLS layer holds part of a record (which the socket no
+  // longer counts), else `wake_at_bytes`.
+  size_t socket_bytes_to_wake(size_t wake_at_bytes) const;
 };
 
 MysqlNextPacket mysql_next_packet(MYSQL* conn);

@@ -88,10 +88,9 @@ void mysql_wait_for_packet(MYSQL* conn, Progress& progress, size_t largest, size
   for (;;) {
     // Connector/C's read-ahead can hold part of the packet, or several whole answers while the socket is
     // empty; the socket is woken for what must still arrive on it.
-    const size_t wanted = std::max(next.unread + next.missing(), wake_at_bytes);
     short ready = 0;
     {
-      const ReadableAt readable(mysql_get_socket(conn), wanted - next.cached);
+      const ReadableAt readable(mysql_get_socket(conn), next.socket_bytes_to_wake(wake_at_bytes));
       ready = wait_on_socket(conn, POLLIN, deadline, progress);
     }
     // Past the connection's read_timeout the connection is shut down, so the read fails at once as well.

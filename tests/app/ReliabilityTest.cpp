@@ -40,7 +40,9 @@ class ReliabilityTest : public QObject {
     ServerAddress relayed = postgres_server();
     CuttingProxy proxy(relayed.host, relayed.port, "COMMIT");
     relayed.port = proxy.port();
-    const std::string text = "postgresql://" + relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name();
+    // In clear: the relay finds the COMMIT in the bytes it passes.
+    const std::string text =
+        "postgresql://" + relayed.url_tail() + "?sslmode=disable&options=-c%20search_path%3D" + schema.name();
 
     AppHarness app;
     app.connect_to(text);
@@ -74,7 +76,9 @@ class ReliabilityTest : public QObject {
     ServerAddress relayed = postgres_server();
     CuttingProxy proxy(relayed.host, relayed.port, "COMMIT", CuttingProxy::Cut::kHoldAnswer);
     relayed.port = proxy.port();
-    const std::string text = "postgresql://" + relayed.url_tail() + "?options=-c%20search_path%3D" + schema.name();
+    // In clear: the relay finds the COMMIT in the bytes it passes.
+    const std::string text =
+        "postgresql://" + relayed.url_tail() + "?sslmode=disable&options=-c%20search_path%3D" + schema.name();
 
     AppHarness app;
     app.window().set_hold_patience(kPatience);

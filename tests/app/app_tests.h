@@ -16,3 +16,4 @@ std::unique_ptr<QObject> make_crafted_workbook_test();
 std::unique_ptr<QObject> make_usability_test();
 std::unique_ptr<QObject> make_test_import_test();
 std::unique_ptr<QObject> make_sample_value_test();
+std::unique_ptr<QObject> make_tls_status_test();

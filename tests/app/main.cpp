@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
       {"UsabilityTest", make_usability_test},
       {"TestImportTest", make_test_import_test},
       {"SampleValueTest", make_sample_value_test},
+      {"TlsStatusTest", make_tls_status_test},
   };
   const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
   std::vector<char*> qtest_args{argv[0]};

@@ -101,14 +101,15 @@ TEST(ServerStructure, RefusedLoginShowsTheClientMessage) {
   const ServerAddress pg = postgres_server(), my = mariadb_server();
   ServerAddress bad_pg = pg, bad_my = my;
   bad_pg.password = bad_my.password = "a@b:c/d#e%f?g";
+  // libpq's default (sslmode=prefer) tries again in clear after a login over TLS was refused, and names
+  // both attempts, one line each (joined in the box).
+  const std::string pg_refused = "connection to server at \"127.0.0.1\", port " + pg.port +
+                                 " failed: FATAL:  password authentication failed for user \"" + pg.user + "\"";
   struct Case {
     std::string text, kind, message;
   } cases[] = {
-      {"postgresql://" + bad_pg.url_tail(), "PostgreSQL",
-       "connection to server at \"127.0.0.1\", port " + pg.port +
-           " failed: FATAL:  password authentication "
-           "failed for user \"" +
-           pg.user + "\""},
+      {"postgresql://" + bad_pg.url_tail(), "PostgreSQL", pg_refused + " " + pg_refused},
+      {"postgresql://" + bad_pg.url_tail() + "?sslmode=disable", "PostgreSQL", pg_refused},
       {"mysql://" + bad_my.url_tail(), "MySQL",
        "Access denied for user '" + my.user + "'@'127.0.0.1' (using password: YES)"},
       {"postgresql://" + pg.user + ":" + percent_encode(pg.password) + "@127.0.0.1:" + pg.port + "/nao_existe_db",

@@ -172,8 +172,11 @@ void serve_catalog(Session& session, const Catalog& catalog) {
 
 }  // namespace my
 
+// MySQL texts ask for no TLS: a client that wants it wraps an error sent before any handshake in a text of
+// its own ("Received error packet before completion of TLS handshake...").
 std::string url_of(const char* scheme, const FakeServer& server) {
-  return std::string(scheme) + "://mmb:segredo@127.0.0.1:" + server.port() + "/vendas";
+  const std::string text = std::string(scheme) + "://mmb:segredo@127.0.0.1:" + server.port() + "/vendas";
+  return std::string(scheme) == "mysql" ? text + "?ssl-mode=DISABLED" : text;
 }
 
 // True when the text is well-formed UTF-8 without a control character (C0, DEL or C1).

@@ -125,7 +125,7 @@ void expect_summary_box(const std::vector<RecordedBox>& boxes, DatabaseKind kind
 enum class Told { kSummary, kFailure, kUnknown };
 
 // A table t (a INTEGER) on the shared PostgreSQL and MariaDB, and the texts that reach it through a relay
-// that acts on the first COMMIT as `cut` and `pass_bytes` say, and directly.
+// that acts on the first COMMIT as `cut` and `pass_bytes` say (in clear), and directly.
 class RelayedServers {
  public:
   RelayedServers(CuttingProxy::Cut cut, const std::string& mysql_options = "", size_t pass_bytes = 0)
@@ -139,8 +139,11 @@ class RelayedServers {
     pg_relayed.port = pg_proxy_.port();
     my_relayed.port = my_proxy_.port();
     my_relayed.database = database_.name();
-    pg_text_ = "postgresql://" + pg_relayed.url_tail() + "?options=-c%20search_path%3D" + schema_.name();
-    my_text_ = "mysql://" + my_relayed.url_tail() + mysql_options;
+    // In clear: the relay finds the COMMIT in the bytes it passes.
+    pg_text_ =
+        "postgresql://" + pg_relayed.url_tail() + "?sslmode=disable&options=-c%20search_path%3D" + schema_.name();
+    my_text_ =
+        "mysql://" + my_relayed.url_tail() + (mysql_options.empty() ? "?" : mysql_options + "&") + "ssl-mode=DISABLED";
   }
   const std::string& relayed(DatabaseKind kind) const { return kind == DatabaseKind::kPostgres ? pg_text_ : my_text_; }
   std::string direct(DatabaseKind kind) const {

@@ -2,7 +2,8 @@
 // and in order with its own outcome while many are in flight, the table holding exactly the rows reported
 // as inserted; every row failing with the longest message a server sends, on narrow and on wide rows; a
 // deadlock and a lock wait timeout that ends the transaction in the middle of the pipeline; a cancel while the
-// client writes to a frozen server.
+// client writes to a frozen server. Those on wide rows, failing rows and the ends of a transaction run in clear
+// and over TLS, where answers read ahead also wait in the TLS layer.
 #include <mysql.h>
 
 #include <gtest/gtest.h>
@@ -31,10 +32,13 @@ namespace {
 using Cells = InFlightRows::Cells;
 using Clock = std::chrono::steady_clock;
 
-// A connection to a database of the test's own, inside an open transaction as an import has it.
+// A connection to a database of the test's own, inside an open transaction as an import has it; `query`
+// holds the connection text's options.
 struct Session {
+  explicit Session(const std::string& query = "")
+      : connection(DatabaseUrl::parse("mysql://" + database.tail() + query)) {}
   MariaDbDatabase database;
-  MysqlConnection connection{DatabaseUrl::parse("mysql://" + database.tail())};
+  MysqlConnection connection;
 
   void import(const std::string& sql, size_t parameters, InFlightRows& rows, const MysqlInFlight& limits = {}) {
     insert_rows_pipelined(connection, connection.handle(), Progress::none(), sql, parameters, rows, rows, limits);
@@ -159,7 +163,35 @@ TEST(MariaDBPipeline, ReportsEachRowsOwnOutcomeWithTheServersMessage) {
 // 1 KB) keep the client's writes waiting for the server to read while those answers come back. Narrow rows (the
 // value alone) are bounded by the answers alone: as many rows as the socket's receive buffer holds answers of
 // the largest size are in flight.
-TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
+// In clear, or over TLS (which REQUIRED makes sure of); the servers of the tests' own take the test
+// servers' certificate.
+struct Channel {
+  const char* name;
+  const char* ssl_mode;
+};
+
+void PrintTo(const Channel& channel, std::ostream* out) { *out << channel.name; }
+
+class MariaDBPipelineOver : public ::testing::TestWithParam<Channel> {
+ protected:
+  // `text` with the channel's ssl-mode among its options.
+  static std::string over(const std::string& text) {
+    return text + (text.find('?') == std::string::npos ? "?" : "&") + "ssl-mode=" + GetParam().ssl_mode;
+  }
+  static std::string server_options(const std::string& options = "") {
+    if (std::string(GetParam().ssl_mode) == "DISABLED") return options;
+    const std::string tls = required_env("MMB_TEST_SERVERS_DIR") + "/mariadb/tls/";
+    return options + " --ssl-cert=" + tls + "server.pem --ssl-key=" + tls + "server.key";
+  }
+  // Fails the test unless the connection is as the channel says.
+  static void expect_channel(const Connection& connection) {
+    EXPECT_EQ(connection.security().channel, std::string(GetParam().ssl_mode) == "DISABLED"
+                                                 ? ConnectionSecurity::Channel::kClear
+                                                 : ConnectionSecurity::Channel::kEncrypted);
+  }
+};
+
+TEST_P(MariaDBPipelineOver, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
   std::string name, value;
   for (int i = 0; i < 64; ++i) name += "\xE2\x82\xAC";  // €
   for (int i = 0; i < 200; ++i) value += "\xE2\x82\xAC";
@@ -171,7 +203,8 @@ TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
       {"25,000 rows of 2 KB", 2, 25000, 2000, false}, {"wide", 100, 300, 1024, false}, {"narrow", 1, 10000, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Session s;
+    Session s(over(""));
+    expect_channel(s.connection);
     const std::string table(64, 't');
     std::string create = "CREATE TABLE " + table + " (`" + name + "` INTEGER",
                 insert = "INSERT INTO " + table + " VALUES (?";
@@ -204,8 +237,9 @@ TEST(MariaDBPipeline, EveryRowFailingWithLongMessagesOnLongAndWideRows) {
   }
 }
 
-TEST(MariaDBPipeline, StoresWideRowsWhole) {
-  Session s;
+TEST_P(MariaDBPipelineOver, StoresWideRowsWhole) {
+  Session s(over(""));
+  expect_channel(s.connection);
   std::string create = "CREATE TABLE t (id INTEGER PRIMARY KEY", insert = "INSERT INTO t VALUES (?", whole = "1";
   for (int k = 1; k < 100; ++k) {
     const std::string column = "c" + std::to_string(k);
@@ -261,7 +295,7 @@ class OtherSession {
 // has sent row 599 it asks for the key of row 1, which the import holds: the server rolls the import back as
 // the deadlock's victim while the rows after 600 are in flight. Those reach the server after the
 // transaction ended; the import fails with its box, and nothing of it is left in the table.
-TEST(MariaDBPipeline, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
+TEST_P(MariaDBPipelineOver, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
   MariaDbDatabase database;
   database.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20))");
   database.execute("CREATE TABLE weight (id INTEGER PRIMARY KEY)");
@@ -274,8 +308,9 @@ TEST(MariaDBPipeline, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
   for (size_t id = 1; id <= 2000; ++id) cells.push_back({std::to_string(id), "linha " + std::to_string(id)});
   const Rows rows = Rows::from_cells(cells);
   RecordingMessages messages;
-  WatchedConnection connection(open_database(DatabaseKind::kMysql, "mysql://" + database.tail()), 599,
+  WatchedConnection connection(open_database(DatabaseKind::kMysql, over("mysql://" + database.tail())), 599,
                                [&] { other.send("INSERT INTO t VALUES (1, 'outra sessão')"); });
+  expect_channel(connection);
   EXPECT_FALSE(import_rows(connection, {DatabaseKind::kMysql, "t", {{"id", 0}, {"v", 1}}, &rows, true}, messages));
   other.finish();
   other.run("ROLLBACK");
@@ -294,9 +329,9 @@ TEST(MariaDBPipeline, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
 // Another session holds the key of row 600. Under innodb_rollback_on_timeout the import's wait for it ends in
 // a lock wait timeout that rolls the whole transaction back while the rows after it are in flight: they reach
 // the server after the transaction ended, the import fails with its box, and nothing of it is left in the table.
-TEST(MariaDBPipeline, ALockWaitTimeoutThatRollsBackMidPipelineFailsTheImportAndLeavesNothing) {
+TEST_P(MariaDBPipelineOver, ALockWaitTimeoutThatRollsBackMidPipelineFailsTheImportAndLeavesNothing) {
   ThrowawayServer server(ThrowawayServer::Kind::kMariaDb,
-                         "--innodb-rollback-on-timeout=1 --innodb-lock-wait-timeout=1");
+                         server_options("--innodb-rollback-on-timeout=1 --innodb-lock-wait-timeout=1"));
   const std::unique_ptr<Connection> other = open_database(DatabaseKind::kMysql, server.connection_text());
   other->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20))");
   other->begin();
@@ -306,7 +341,8 @@ TEST(MariaDBPipeline, ALockWaitTimeoutThatRollsBackMidPipelineFailsTheImportAndL
   for (size_t id = 1; id <= 2000; ++id) cells.push_back({std::to_string(id), "linha " + std::to_string(id)});
   const Rows rows = Rows::from_cells(cells);
   RecordingMessages messages;
-  WatchedConnection connection(open_database(DatabaseKind::kMysql, server.connection_text()));
+  WatchedConnection connection(open_database(DatabaseKind::kMysql, over(server.connection_text())));
+  expect_channel(connection);
   EXPECT_FALSE(import_rows(connection, {DatabaseKind::kMysql, "t", {{"id", 0}, {"v", 1}}, &rows, true}, messages));
   other->rollback();
 
@@ -340,10 +376,11 @@ class FreezingRows : public InFlightRows {
 };
 
 // Wide rows with a budget of 64 MiB of executes keep the client writing: the server is frozen with up to 12 MB
-// in flight (124 rows), more than the sockets' buffers usually take, and the press ends the wait within 2 s;
-// after the server runs again the table holds nothing.
-TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
-  ThrowawayServer server(ThrowawayServer::Kind::kMariaDb);
+// in flight (124 rows), more than the sockets' buffers usually take, and the press, 300 ms after the freeze,
+// ends the wait within 2 s; after the server runs again the table holds nothing. Over TLS the client's writes
+// go through OpenSSL, which writes to the socket itself: on a blocking socket they would block there.
+TEST_P(MariaDBPipelineOver, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
+  ThrowawayServer server(ThrowawayServer::Kind::kMariaDb, server_options());
   std::string create = "CREATE TABLE t (id INTEGER", insert = "INSERT INTO t VALUES (?";
   for (int k = 1; k < 100; ++k) {
     create += ", c" + std::to_string(k) + " TEXT";
@@ -355,7 +392,8 @@ TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
 
   PressingProgress progress(std::chrono::milliseconds(300));
   FreezingRows rows(std::move(cells), server, progress, 100);
-  MysqlConnection connection(DatabaseUrl::parse(server.connection_text()), progress);
+  MysqlConnection connection(DatabaseUrl::parse(over(server.connection_text())), progress);
+  expect_channel(connection);
   connection.begin();
   const MysqlInFlight wide_budget{124, size_t{64} << 20};
   EXPECT_THROW(
@@ -364,6 +402,8 @@ TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
   connection.rollback();
   connection.close();
   ASSERT_TRUE(progress.armed) << "the server was never frozen";
+  // A client blocked in a write to the frozen server tells no wait slice, so the press comes late too.
+  EXPECT_LT(progress.pressed - *progress.armed, std::chrono::seconds(1)) << "the client's writes blocked";
   EXPECT_LT(Clock::now() - progress.pressed, std::chrono::seconds(2));
   EXPECT_GT(rows.most_in_flight, 1u);
 
@@ -372,5 +412,9 @@ TEST(MariaDBPipeline, ACancelWhileWritingToAFrozenServerEndsWithinTwoSeconds) {
   EXPECT_EQ(open_database(DatabaseKind::kMysql, server.connection_text())->query("SELECT count(*) FROM t"),
             (std::vector<TextRow>{{"0"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Channels, MariaDBPipelineOver,
+                         ::testing::Values(Channel{"Clear", "DISABLED"}, Channel{"Tls", "REQUIRED"}),
+                         [](const ::testing::TestParamInfo<Channel>& info) { return std::string(info.param.name); });
 
 }  // namespace

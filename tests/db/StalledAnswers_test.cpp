@@ -90,9 +90,10 @@ TEST_P(StalledAnswer, CancelEndsTheWaitWithinTwoSeconds) {
                      CuttingProxy::Cut::kHoldAnswer, c.pass_bytes);
   server.port = proxy.port();
   if (!postgres) server.database = database.name();
-  const std::string text = postgres
-                               ? "postgresql://" + server.url_tail() + "?options=-c%20search_path%3D" + schema.name()
-                               : "mysql://" + server.url_tail();
+  // In clear: the relay finds its mark in the bytes it passes, and counts the answers' bytes.
+  const std::string text =
+      postgres ? "postgresql://" + server.url_tail() + "?sslmode=disable&options=-c%20search_path%3D" + schema.name()
+               : "mysql://" + server.url_tail() + "?ssl-mode=DISABLED";
 
   PressingOnceHeld progress(proxy);
   std::unique_ptr<Connection> connection = open_database(c.kind, text, progress);

@@ -39,6 +39,7 @@ class WatchedConnection : public Connection {
   }
   TableStructure read_structure() override { return inner_->read_structure(); }
   bool stores_nul_in_text() const override { return inner_->stores_nul_in_text(); }
+  ConnectionSecurity security() const override { return inner_->security(); }
   void insert_rows(const std::string& sql, size_t count, const RowValues& rows, RowOutcomes& outcomes) override {
     const HookedRows hooked(rows, at_, hook_, asked_);
     FirstFailure watched(outcomes, *this);

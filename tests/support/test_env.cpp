@@ -34,6 +34,25 @@ ServerAddress mariadb_server() {
           required_env("MMB_TEST_MYSQL_PASSWORD"), required_env("MMB_TEST_MYSQL_DB")};
 }
 
+ServerAddress postgres_strict_server() {
+  ServerAddress address = postgres_server();
+  address.port = required_env("MMB_TEST_PG_STRICT_PORT");
+  return address;
+}
+
+ServerAddress mariadb_strict_server() {
+  ServerAddress address = mariadb_server();
+  address.port = required_env("MMB_TEST_MYSQL_STRICT_PORT");
+  return address;
+}
+
+TlsFiles tls_files() {
+  return {required_env("MMB_TEST_TLS_CA"),           required_env("MMB_TEST_TLS_WRONG_CA"),
+          required_env("MMB_TEST_TLS_CLIENT_CERT"),  required_env("MMB_TEST_TLS_CLIENT_KEY"),
+          required_env("MMB_TEST_TLS_OTHER_NAME"),   required_env("MMB_TEST_TLS_CAPATH"),
+          required_env("MMB_TEST_TLS_WRONG_CAPATH"), required_env("MMB_TEST_TLS_REVOKED_CRL")};
+}
+
 ServerAddress galera_node(int n) {
   const std::string port_variable = "MMB_TEST_GALERA_PORT_" + std::to_string(n);
   return {required_env("MMB_TEST_GALERA_HOST"), required_env(port_variable.c_str()),

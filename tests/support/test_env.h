@@ -19,6 +19,18 @@ ServerAddress postgres_standby();
 ServerAddress mariadb_server();
 // The Unix socket of the test MariaDB, where root logs in without a password.
 std::string mariadb_socket();
+// The PostgreSQL and the MariaDB that take encrypted connections only; they present the certificate for
+// another name (TlsFiles::other_name).
+ServerAddress postgres_strict_server();
+ServerAddress mariadb_strict_server();
+// The certificates of the test servers: the CA that signed them, a CA that signed none, a client
+// certificate and key of the first CA, the one name in the TLS-only servers' certificate, a folder holding
+// the first CA and one holding the second (as ssl-capath takes them), and the first CA's list of revoked
+// certificates, which holds the TLS-only servers' one.
+struct TlsFiles {
+  std::string ca, wrong_ca, client_cert, client_key, other_name, capath, wrong_capath, revoked_crl;
+};
+TlsFiles tls_files();
 // Node n (1 to 3) of the test Galera cluster.
 ServerAddress galera_node(int n);
 // The folder of the Galera nodes: nodeN/ holds node N's pid file mysqld.pid and its start script.
