@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_names.h"
 #include "common/text.h"
 #include "files/ChunkedFileReader.h"
 #include "files/CsvTokenizer.h"
@@ -30,7 +31,7 @@ constexpr std::string_view kReadPhase = "Lendo o arquivo";
 // The file's size as the progress window's total; 0 (no total) when the system does not say.
 uint64_t size_for_progress(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(path_from_utf8(path), error);
   return error ? 0 : size;
 }
 

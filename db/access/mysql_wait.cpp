@@ -1,7 +1,6 @@
 #include "db/access/mysql_wait.h"
 
 #include <ma_pvio.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <optional>
@@ -42,10 +41,11 @@ bool read_ahead_holds_bytes(const MARIADB_PVIO* pvio) {
 }
 
 // For the duration of one wait the socket reports readable only once `bytes` have arrived; 1 again after,
-// before the client reads, so that its own waits inside a read end as soon as anything arrives.
+// before the client reads, so that its own waits inside a read end as soon as anything arrives. Where the
+// system cannot (Windows), the wait ends at the first byte, and the client reads what has come.
 class ReadableAt {
  public:
-  ReadableAt(int fd, size_t bytes) : fd_(fd), set_(bytes > 1) {
+  ReadableAt(NativeSocket fd, size_t bytes) : fd_(fd), set_(bytes > 1) {
     if (set_) set(static_cast<int>(bytes));
   }
   ~ReadableAt() {
@@ -55,8 +55,8 @@ class ReadableAt {
   ReadableAt& operator=(const ReadableAt&) = delete;
 
  private:
-  void set(int bytes) const { setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes); }
-  int fd_;
+  void set(int bytes) const { set_readable_mark(fd_, bytes); }
+  NativeSocket fd_;
   bool set_;
 };
 
