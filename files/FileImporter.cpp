@@ -196,10 +196,11 @@ class TxtContents : public LineSplitter::Sink {
   Rows rows_;
 };
 
-// The text from the last "." of the base name, lower-cased; none when the only dots lead the name.
+// The text from the last "." of the base name, lower-cased; none when the only dots lead the name. The base
+// name is the system's: after the last slash, or backslash too on Windows.
 std::string extension_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string name = utf8_of(path_from_utf8(path).filename());
+  const std::string_view base = name;
   const size_t dot = base.find_last_of('.');
   if (dot == std::string_view::npos || base.find_first_not_of('.') > dot) return "";
   return text::to_lower(base.substr(dot));

@@ -1,9 +1,13 @@
 #pragma once
-// What the tests do to the system that differs between Linux and Windows: a named pipe where a data file is
-// expected, a file no one may write, and the ODBC installer library held loaded for LeakSanitizer
+// What the tests do to the system that differs between Linux and Windows: a folder's time, a named pipe where
+// a data file is expected, a file no one may write, and the ODBC installer library held loaded for LeakSanitizer
 // (posix/system_files.cpp, windows/system_files.cpp). Lower-case name: free functions and one small owner.
 #include <filesystem>
 #include <string>
+
+// Sets the modification time of a file or a folder (std::filesystem on Linux; on Windows SetFileTime, since
+// MinGW's std::filesystem cannot open a folder to set it).
+void set_modification_time(const std::filesystem::path& path, std::filesystem::file_time_type time);
 
 // Makes a named pipe (FIFO) at `path`. Throws std::runtime_error when the system makes none (Windows has no
 // FIFO in its file system: the tests that need one are left out there, tests/windows/left-out.txt).

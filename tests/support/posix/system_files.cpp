@@ -25,6 +25,10 @@ bool set_immutable(const std::filesystem::path& path, bool on) {
 
 }  // namespace
 
+void set_modification_time(const std::filesystem::path& path, std::filesystem::file_time_type time) {
+  std::filesystem::last_write_time(path, time);
+}
+
 void make_fifo(const std::string& path) {
   if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path + ": " + std::strerror(errno));
 }
