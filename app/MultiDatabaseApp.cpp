@@ -21,6 +21,7 @@
 #include "app/rules/MappingProposer.h"
 #include "app/rules/mapping_choices.h"
 #include "app/widget_look.h"
+#include "common/file_names.h"
 #include "common/text.h"
 #include "db/row_import.h"
 #include "db/SecretMask.h"
@@ -40,7 +41,7 @@ constexpr const char* kInfoText =
 
 QString qt(const std::string& s) { return QString::fromStdString(s); }
 
-std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string base_name(const std::string& path) { return utf8_of(path_from_utf8(path).filename()); }
 
 // Adds `widget` to a vertical stack with the given space above and below.
 void add_padded(QBoxLayout* layout, QWidget* widget, int above, int below, Qt::Alignment align = {}, int stretch = 0) {
@@ -109,7 +110,9 @@ MultiDatabaseApp::~MultiDatabaseApp() {
 
 void MultiDatabaseApp::load_icon() {
   QImageReader reader(QStringLiteral("icone.png"));
-  const QImage image = reader.read();
+  QImage image = reader.read();
+  // The Windows program carries the icon in its resources as well (app/windows/icone.qrc).
+  if (image.isNull()) image = QImage(QStringLiteral(":/migracao-multibanco/icone.png"));
   if (image.isNull()) {
     std::cout << "Não foi possível carregar o ícone: " << reader.errorString().toStdString() << std::endl;
     return;

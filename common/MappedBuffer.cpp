@@ -1,20 +1,17 @@
 #include "common/MappedBuffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 
+#include "common/page_memory.h"
+
 namespace {
-constexpr size_t kPage = 4096;
-constexpr size_t kHugePageWorthy = size_t{8} << 20;
-size_t round_up_to_page(size_t n) { return (n + kPage - 1) / kPage * kPage; }
+size_t round_up_to_page(size_t n) { return (n + kPageBytes - 1) / kPageBytes * kPageBytes; }
 }  // namespace
 
 MappedBuffer::~MappedBuffer() {
-  if (data_) munmap(data_, capacity_);
+  if (data_) free_pages(data_, capacity_);
 }
 
 MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
@@ -24,7 +21,7 @@ MappedBuffer::MappedBuffer(MappedBuffer&& other) noexcept
 
 MappedBuffer& MappedBuffer::operator=(MappedBuffer&& other) noexcept {
   if (this != &other) {
-    if (data_) munmap(data_, capacity_);
+    if (data_) free_pages(data_, capacity_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -48,8 +45,8 @@ void MappedBuffer::append(const void* bytes, size_t n) {
 }
 
 void MappedBuffer::release_front(size_t n) {
-  const size_t pages = std::min(n, capacity_) / kPage * kPage;
-  if (pages > 0) madvise(data_, pages, MADV_DONTNEED);
+  const size_t pages = std::min(n, capacity_) / kPageBytes * kPageBytes;
+  if (pages > 0) discard_pages(data_, pages);
 }
 
 void MappedBuffer::append_moving(MappedBuffer& source, size_t begin, size_t n) {
@@ -65,11 +62,6 @@ void MappedBuffer::append_moving(MappedBuffer& source, size_t begin, size_t n) {
 }
 
 void MappedBuffer::grow_to(size_t capacity) {
-  void* p = data_ ? mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                  : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<char*>(p);
+  data_ = data_ ? grow_pages(data_, capacity_, capacity) : allocate_pages(capacity);
   capacity_ = capacity;
-  // Large arenas are filled front to back; huge pages cut the cost of first touching them.
-  if (capacity_ >= kHugePageWorthy) madvise(data_, capacity_, MADV_HUGEPAGE);
 }

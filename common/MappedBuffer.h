@@ -1,6 +1,7 @@
 #pragma once
-// A growable block of bytes in its own anonymous memory mapping. Growing moves the pages with mremap
-// instead of copying them, so a large buffer never needs twice its size while it grows.
+// A growable block of bytes in pages of its own (common/page_memory.h). Growing moves the pages instead of
+// copying them (Linux's mremap; Windows grows in place inside reserved address space), so a large buffer
+// never needs twice its size while it grows.
 // Owns the mapping; move-only.
 #include <cstddef>
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/file_names.h"
 #include "common/text.h"
 #include "db/access/host_lookup.h"
 #include "db/access/open_database.h"
@@ -50,7 +51,7 @@ ProbeOutcome probe(DatabaseKind kind, const std::string& connection_text, Progre
 
 bool path_exists(const std::string& connection_text) {
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(connection_text), error) && !error;
+  return std::filesystem::exists(path_from_utf8(connection_text), error) && !error;
 }
 
 // A MySQL server greets at once, and libpq fails on that greeting, so a server that left the PostgreSQL

@@ -20,7 +20,6 @@ class ChunkedFileReader {
   std::string_view next();
 
  private:
-  std::string path_;
   FileDescriptor file_;
   std::unique_ptr<char[]> buffer_;
 };

@@ -1,6 +1,6 @@
 #include "files/EncodingDetector.h"
 
-#include <uchardet/uchardet.h>
+#include <uchardet.h>
 
 #include <cstdint>
 #include <cstring>

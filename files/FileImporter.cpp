@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/file_names.h"
 #include "common/text.h"
 #include "files/ChunkedFileReader.h"
 #include "files/CsvTokenizer.h"
@@ -31,7 +32,7 @@ constexpr std::string_view kReadPhase = "Lendo o arquivo";
 // The file's size as the progress window's total; 0 (no total) when the system does not say.
 uint64_t size_for_progress(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(path_from_utf8(path), error);
   return error ? 0 : size;
 }
 
@@ -351,10 +352,11 @@ class TxtContents : public LineSplitter::Sink {
   bool saw_content_ = false;
 };
 
-// The text from the last "." of the base name, lower-cased; none when the only dots lead the name.
+// The text from the last "." of the base name, lower-cased; none when the only dots lead the name. The base
+// name is the system's: after the last slash, or backslash too on Windows.
 std::string extension_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string name = utf8_of(path_from_utf8(path).filename());
+  const std::string_view base = name;
   const size_t dot = base.find_last_of('.');
   if (dot == std::string_view::npos || base.find_first_not_of('.') > dot) return "";
   return text::to_lower(base.substr(dot));

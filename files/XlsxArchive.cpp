@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/file_names.h"
 #include "common/text.h"
 #include "files/XlsxError.h"
 #include "files/XlsxXmlStream.h"
@@ -31,7 +32,7 @@ struct ZipFileCloser {
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 bool starts_with_bytes(const std::string& path, const unsigned char* signature, size_t size) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path_from_utf8(path), std::ios::binary);
   std::array<char, 8> head{};
   if (size > head.size() || !in.read(head.data(), static_cast<std::streamsize>(size))) return false;
   return std::memcmp(head.data(), signature, size) == 0;
@@ -48,13 +49,14 @@ std::string zip_error_text(int code) {
 // The system's reason is clearer than libzip's, so a file that cannot be opened is reported from here.
 void check_readable(const std::string& path) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw XlsxError(path + " é uma pasta, não um arquivo");
+  if (std::filesystem::is_directory(path_from_utf8(path), ignored))
+    throw XlsxError(path + " é uma pasta, não um arquivo");
   // fopen() of a pipe waits for a writer; its status does not.
-  const auto status = std::filesystem::status(path, ignored);
+  const auto status = std::filesystem::status(path_from_utf8(path), ignored);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
     throw XlsxError(not_a_regular_file_text(path));
   errno = 0;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(open_file(path, "rb"), &std::fclose);
   if (file) return;
   if (errno == ENOENT) throw XlsxError("o arquivo " + path + " não existe");
   throw XlsxError("não foi possível abrir o arquivo " + path + " (" + std::strerror(errno) +

@@ -88,18 +88,21 @@ int main(int argc, char** argv) {
     std::cerr << "uso: mmb-screenshots CONEXAO TABELA ARQUIVO PASTA_DE_SAIDA\n";
     return 2;
   }
-  const QString out = QString::fromLocal8Bit(argv[4]);
-  auto dialogs = std::make_unique<ScriptedDialogs>(argv[3]);
+  // The arguments as Qt decodes them (UTF-16 from the command line on Windows, where argv is in the ANSI
+  // code page), each path passed on in UTF-8.
+  const QStringList args = QApplication::arguments();
+  const QString out = args.at(4);
+  auto dialogs = std::make_unique<ScriptedDialogs>(args.at(3).toStdString());
   ScriptedDialogs& boxes = *dialogs;
   MultiDatabaseApp window(std::move(dialogs));
   window.show();
   settle();
 
-  window.connection_entry->setText(QString::fromLocal8Bit(argv[1]));
+  window.connection_entry->setText(args.at(1));
   window.connect_database();
-  const int index = window.table_combo->findText(QString::fromLocal8Bit(argv[2]));
+  const int index = window.table_combo->findText(args.at(2));
   if (index < 0) {
-    std::cerr << "tabela não encontrada: " << argv[2] << '\n';
+    std::cerr << "tabela não encontrada: " << args.at(2).toStdString() << '\n';
     return 1;
   }
   window.table_combo->setCurrentIndex(index);

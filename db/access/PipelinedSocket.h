@@ -1,14 +1,17 @@
 #pragma once
 // Shapes a connection's TCP socket for executes kept in flight: the executes leave in segments of up to
 // kHeldStatements (TCP_CORK, pushed out every kHeldStatements and whenever the client is about to wait)
-// instead of one segment each, and the receive buffer is grown so that the answers of many rows fit in it. A
-// socket that is not TCP (a Unix socket) is left as it is. Borrows the socket; uncorks it on every path.
+// instead of one segment each (where the system has no cork, Windows, each leaves as it is sent), and the receive
+// buffer is grown so that the answers of many rows fit in it. A socket that is not TCP (a Unix socket) is left as it
+// is. Borrows the socket; uncorks it on every path.
 #include <cstddef>
+
+#include "db/access/socket_calls.h"
 
 class PipelinedSocket {
  public:
   // Corks `fd`.
-  explicit PipelinedSocket(int fd);
+  explicit PipelinedSocket(NativeSocket fd);
   ~PipelinedSocket();
   PipelinedSocket(const PipelinedSocket&) = delete;
   PipelinedSocket& operator=(const PipelinedSocket&) = delete;
@@ -27,10 +30,10 @@ class PipelinedSocket {
 
   // Asks for a receive buffer of `wanted` bytes on `fd` (the system may grant less) and returns the bytes of
   // answers it surely holds without the server waiting to write them.
-  static size_t grow_answer_room(int fd, size_t wanted);
+  static size_t grow_answer_room(NativeSocket fd, size_t wanted);
 
  private:
-  int fd_;
+  NativeSocket fd_;
   bool tcp_;
   unsigned held_ = 0;
 };

@@ -3,15 +3,13 @@
 #include <mysql.h>
 // After mysql.h, which declares what it uses.
 #include <ma_pvio.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "db/access/mysql_tls.h"
+#include "db/access/socket_calls.h"
 
 namespace {
 
@@ -21,18 +19,6 @@ constexpr size_t kHeaderBytes = 4;
 size_t cached_bytes(const MARIADB_PVIO* pvio) {
   if (!pvio->cache || pvio->cache_pos >= pvio->cache + pvio->cache_size) return 0;
   return static_cast<size_t>(pvio->cache + pvio->cache_size - pvio->cache_pos);
-}
-
-// The bytes queued on the socket; nothing when it ended (closed by the server, or failed).
-std::optional<size_t> queued_bytes(int fd) {
-  int queued = 0;
-  if (ioctl(fd, FIONREAD, &queued) != 0) return std::nullopt;
-  if (queued > 0) return static_cast<size_t>(queued);
-  char byte = 0;
-  const ssize_t peeked = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (peeked > 0) return 1;
-  if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -98,8 +84,8 @@ MysqlNextPacket mysql_next_packet(MYSQL* conn) {
   read_head(next, head, known);
   // Most answers of a pipeline are read whole from the read-ahead: no look at the socket for them.
   if (next.whole()) return next;
-  const int fd = static_cast<int>(mysql_get_socket(conn));
-  const std::optional<size_t> queued = fd >= 0 ? queued_bytes(fd) : std::nullopt;
+  const NativeSocket socket = mysql_get_socket(conn);
+  const std::optional<size_t> queued = socket >= 0 ? socket_queued_bytes(socket) : std::nullopt;
   next.ended = !queued;
   if (next.sealed) {
     if (!next.ended) look_into_tls(conn, next, head, known, sizeof head);
@@ -107,8 +93,7 @@ MysqlNextPacket mysql_next_packet(MYSQL* conn) {
   }
   next.unread += queued.value_or(0);
   if (known < sizeof head && queued.value_or(0) > 0) {
-    const ssize_t peeked = recv(fd, head + known, sizeof head - known, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked > 0) read_head(next, head, known + static_cast<size_t>(peeked));
+    read_head(next, head, known + peek_socket(socket, head + known, sizeof head - known));
   }
   return next;
 }

@@ -1,6 +1,5 @@
 #include "db/access/mysql_tls.h"
 
-#include <fcntl.h>
 #include <ma_pvio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -13,6 +12,7 @@
 
 #include "common/text.h"
 #include "db/access/DatabaseError.h"
+#include "db/access/socket_calls.h"
 
 namespace {
 
@@ -173,8 +173,7 @@ void mysql_tls_connected(MYSQL* conn) {
   SSL* ssl = openssl_session(conn, known);
   if (!ssl) return;
   SSL_set_read_ahead(ssl, 1);
-  const int fd = mysql_get_socket(conn);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  make_socket_non_blocking(mysql_get_socket(conn));
 }
 
 MysqlTlsPeek mysql_tls_peek(MYSQL* conn, unsigned char* out, size_t size) {

@@ -1,6 +1,6 @@
 #include "db/access/mysql_wait.h"
 
-#include <sys/socket.h>
+#include "db/access/socket_calls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,10 +45,11 @@ short wait_on_socket(MYSQL* conn, short events, std::optional<Clock::time_point>
 }
 
 // For the duration of one wait the socket reports readable only once `bytes` have arrived; 1 again after,
-// before the client reads, so that its own waits inside a read end as soon as anything arrives.
+// before the client reads, so that its own waits inside a read end as soon as anything arrives. Where the
+// system cannot (Windows), the wait ends at the first byte, and the client reads what has come.
 class ReadableAt {
  public:
-  ReadableAt(int fd, size_t bytes) : fd_(fd), set_(bytes > 1) {
+  ReadableAt(NativeSocket fd, size_t bytes) : fd_(fd), set_(bytes > 1) {
     if (set_) set(static_cast<int>(bytes));
   }
   ~ReadableAt() {
@@ -58,8 +59,8 @@ class ReadableAt {
   ReadableAt& operator=(const ReadableAt&) = delete;
 
  private:
-  void set(int bytes) const { setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes); }
-  int fd_;
+  void set(int bytes) const { set_readable_mark(fd_, bytes); }
+  NativeSocket fd_;
   bool set_;
 };
 

@@ -2,6 +2,9 @@
 // What every ODBC file of the client needs of the C API: success codes, texts in the API's UTF-16
 // (SQLWCHAR), the driver's diagnostics as one DatabaseError and SQLGetInfo texts. Stateless.
 // Lower-case name: free functions, no class to name the file after.
+#if defined(_WIN32)
+#include <windows.h>  // Windows' sql.h takes its types from windows.h but does not include it
+#endif
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -10,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-static_assert(sizeof(SQLWCHAR) == 2, "the wide ODBC API is UTF-16 under unixODBC");
+static_assert(sizeof(SQLWCHAR) == 2, "the wide ODBC API is UTF-16 (unixODBC, Windows)");
 
 using Wide = std::vector<SQLWCHAR>;  // always ends in one 0
 

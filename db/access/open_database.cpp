@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/file_names.h"
 #include "common/text.h"
 #include "db/access/DatabaseUrl.h"
 #include "db/access/MysqlConnection.h"
@@ -92,7 +93,7 @@ bool shaped_like_server_address(std::string_view text) {
 std::unique_ptr<Connection> open_sqlite_path(const std::string& path) {
   std::error_code error;
   if (!names_sqlite_file(path) && shaped_like_server_address(path) &&
-      !std::filesystem::exists(std::filesystem::path(path), error))
+      !std::filesystem::exists(path_from_utf8(path), error))
     throw DatabaseError(
         "nenhum servidor respondeu nesse endereço (PostgreSQL e MySQL foram tentados); um texto com usuário antes "
         "de @ (com ou sem senha), ou com host:porta, não é aberto como arquivo SQLite, e nenhum arquivo foi criado");

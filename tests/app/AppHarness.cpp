@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "common/file_names.h"
+
 AppHarness::AppHarness() : cwd_(dir_.path()) {
   std::filesystem::create_directory(dir_ / "dados");
   // The icon keeps the window quiet on standard output.
@@ -36,7 +38,7 @@ void AppHarness::choose_file(const std::string& name, const std::string& bytes) 
 }
 
 void AppHarness::choose_path(const std::filesystem::path& path) {
-  dialogs_->file_answers.push_back(path.string());
+  dialogs_->file_answers.push_back(utf8_of(path));
   QTest::mouseClick(window_->select_file_button, Qt::LeftButton);
 }
 

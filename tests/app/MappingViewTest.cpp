@@ -2,6 +2,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGridLayout>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -314,11 +315,12 @@ class MappingViewTest : public QObject {
     Connected c;
     c.app.pick_table("clientes");
     c.app.choose_file("clientes.csv", kCsv);
-    QWidget* before = mapping_view(c.w());
+    // A guarded pointer: a new view may take the address of the old one once that is deleted.
+    const QPointer<QWidget> before(mapping_view(c.w()));
     pick_choice(c.app.choice_combo("nome"), "3: extra");
     QCOMPARE(c.w().mapping_vars.get("nome"), std::optional<std::string>("3: extra"));
     c.app.pick_table("clientes");
-    QVERIFY(mapping_view(c.w()) != before);
+    QVERIFY(before.isNull() || mapping_view(c.w()) != before.data());
     QCOMPARE(c.w().mapping_vars.choices(), kProposals);
     QCOMPARE(c.app.choice_combo("nome")->currentText(), QStringLiteral("0: Nome"));
   }

@@ -22,6 +22,7 @@
 #include "app_tests.h"
 #include "app/QtDialogs.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/system_files.h"
 #include "tests/db/server_fixtures.h"
 #include "tests/db/PgSchema.h"
 
@@ -191,7 +192,7 @@ class UsabilityTest : public QObject {
     const auto stamp = std::filesystem::file_time_type::clock::from_sys(
         std::chrono::system_clock::from_time_t(noon.toSecsSinceEpoch()));
     for (const char* name : {"planilhas", "clientes.csv", "clientes.xlsx", "notas.md", "LEIAME"})
-      std::filesystem::last_write_time(dir / name, stamp);
+      set_modification_time(dir / name, stamp);
     QWidget parent;
     const auto dialog =
         QtDialogs::open_file_dialog(&parent, "Selecione o arquivo de dados", {{"Todos os arquivos", "*.*"}});

@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/file_names.h"
+
 namespace {
 
 struct DbCloser {
@@ -19,7 +21,7 @@ using Db = std::unique_ptr<sqlite3, DbCloser>;
 
 Db open_db(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open(path.c_str(), &raw);
+  const int rc = sqlite3_open(utf8_of(path).c_str(), &raw);
   Db db(raw);
   if (rc != SQLITE_OK) throw std::runtime_error("sqlite3_open " + path.string());
   return db;

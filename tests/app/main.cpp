@@ -10,24 +10,16 @@
 
 #include "app_tests.h"
 #include "app/qt_translations.h"
+#include "db/access/SocketSystem.h"
 
 int main(int argc, char** argv) {
+  const SocketSystem sockets;
   QApplication app(argc, argv);
   // As the program does at start-up.
   install_qt_translations(app);
+  // The classes this build holds, from tests/app/CMakeLists.txt.
   const std::vector<std::pair<const char*, std::function<std::unique_ptr<QObject>()>>> classes = {
-      {"StartUpTest", make_start_up_test},
-      {"WindowTest", make_window_test},
-      {"ConnectTest", make_connect_test},
-      {"MappingViewTest", make_mapping_view_test},
-      {"ImportTest", make_import_test},
-      {"ReliabilityTest", make_reliability_test},
-      {"ProgressTest", make_progress_test},
-      {"CraftedWorkbookTest", make_crafted_workbook_test},
-      {"UsabilityTest", make_usability_test},
-      {"TestImportTest", make_test_import_test},
-      {"SampleValueTest", make_sample_value_test},
-      {"TlsStatusTest", make_tls_status_test},
+#include "app_test_classes.inc"
   };
   const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
   std::vector<char*> qtest_args{argv[0]};

@@ -4,6 +4,7 @@
 
 #include "db/DatabaseDetector.h"
 #include "db/DatabaseInspector.h"
+#include "common/file_names.h"
 #include "db/access/SqliteConnection.h"
 #include "tests/db/server_fixtures.h"
 #include "tests/support/RecordingMessages.h"
@@ -17,7 +18,7 @@ namespace {
 using Columns = std::vector<Column>;
 
 void run_sql(const std::filesystem::path& file, const std::string& sql) {
-  SqliteConnection(file.string()).execute(sql);
+  SqliteConnection(utf8_of(file)).execute(sql);
 }
 
 std::vector<std::pair<std::string, Columns>> entries(const TableStructure& structure) {
@@ -50,6 +51,23 @@ TEST(SqliteStructure, ReadsTablesInCatalogOrderWithQuotedNamesAndDeclaredTypes) 
   };
   EXPECT_EQ(entries(structure), expected);
   EXPECT_EQ(entries(inspector.tables()), expected);
+  EXPECT_TRUE(messages.boxes.empty());
+}
+
+// A database whose folder and name hold letters outside ASCII opens by its UTF-8 name, and SQLite makes the
+// file under that name, not under its bytes read in another code page (Windows' ANSI one).
+TEST(SqliteStructure, AFileInAFolderWithAccentsOpensByItsName) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Usuários/João/Planilhas");
+  const std::string path = dir.file("Usuários/João/Planilhas/cadastro ação.db");
+  run_sql(path_from_utf8(path), "CREATE TABLE vendas (mês TEXT)");
+  EXPECT_TRUE(std::filesystem::is_regular_file(path_from_utf8(path)));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Usuários/João/Planilhas"), {}), 1);
+  RecordingMessages messages;
+  DatabaseInspector inspector(path, messages);
+  EXPECT_EQ(display_name(inspector.db_type), "SQLite");
+  EXPECT_EQ(entries(inspector.get_table_structure()),
+            (std::vector<std::pair<std::string, Columns>>{{"vendas", {{"mês", "TEXT"}}}}));
   EXPECT_TRUE(messages.boxes.empty());
 }
 

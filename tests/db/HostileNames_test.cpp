@@ -1,8 +1,6 @@
 // Table and column names that hold every quote character, brackets, ';', '--', line breaks and non-Latin
 // letters, on every kind: the structure reader gives them back exactly and an import fills them, with
 // cells of SQL text stored as text. And a password of ODBC separators through psqlODBC.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,12 +17,13 @@
 #include "tests/db/MariaDbDatabase.h"
 #include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/system_files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-// See TextToDatabase_test.cpp: keeps libodbcinst mapped so its settings cache falls under the suppression.
-const bool kOdbcInstKept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+// See keep_odbc_installer_loaded (tests/support/system_files.h).
+const bool kOdbcInstKept = keep_odbc_installer_loaded();
 
 // Each column name shows one hazard; the values are SQL text that must arrive as plain text.
 struct HostileColumn {

@@ -1,12 +1,6 @@
 // TextToDatabase against the real clients: SQLite, PostgreSQL, MariaDB and the SQL Server path through ODBC
 // (the SQLite ODBC driver and psqlODBC). After each import the table is read back and compared with the
 // summary, row for row.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,6 +20,7 @@
 #include "tests/support/RefusingPort.h"
 #include "tests/support/database_kind_printer.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/system_files.h"
 #include "tests/support/test_env.h"
 #include "tests/support/TempDir.h"
 
@@ -33,10 +28,8 @@ namespace {
 
 using Cells = std::vector<std::optional<std::string>>;
 
-// The SQLite ODBC driver loads libodbcinst for its settings and unloads it with itself at disconnect; the
-// settings cache libodbcinst keeps then shows as a leak of an unknown module, which no suppression can
-// name. Held here for the process's life, it stays mapped and falls under the suppression of libodbc.
-const bool kOdbcInstKept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+// See keep_odbc_installer_loaded (tests/support/system_files.h).
+const bool kOdbcInstKept = keep_odbc_installer_loaded();
 
 // Enforces types strictly (PostgreSQL, MariaDB in strict mode) rather than by affinity (SQLite).
 bool strict_types(TargetKind kind) { return kind == TargetKind::kPostgres || kind == TargetKind::kMariaDb; }
@@ -315,28 +308,6 @@ TEST(ImportTransactionEnded, SqliteConflictRollbackFailsTheImport) {
     EXPECT_TRUE(target->rows("SELECT a FROM " + target->quote(t)).empty());
   }
 }
-
-// Marks a file immutable (FS_IMMUTABLE_FL), which even root cannot write, so that SQLite opens it only for
-// reading; takes the mark off at the end of the test.
-class ImmutableFile {
- public:
-  explicit ImmutableFile(const std::filesystem::path& path) : path_(path) { set(true); }
-  ~ImmutableFile() { set(false); }
-  ImmutableFile(const ImmutableFile&) = delete;
-  ImmutableFile& operator=(const ImmutableFile&) = delete;
-
- private:
-  void set(bool on) {
-    const int fd = ::open(path_.c_str(), O_RDONLY);
-    int flags = 0;
-    const bool done =
-        fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-        (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (fd >= 0) ::close(fd);
-    if (!done && on) throw std::runtime_error("ImmutableFile: the file system keeps no immutable mark");
-  }
-  std::filesystem::path path_;
-};
 
 // A file SQLite can only read: the box says so before any row, instead of a summary of failed rows.
 TEST(ImportReadOnly, ASqliteFileThatCannotBeWrittenFailsBeforeTheFirstRow) {

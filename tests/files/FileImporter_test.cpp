@@ -1,7 +1,6 @@
 #include "files/FileImporter.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/system_files.h"
 #include "tests/support/test_env.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/utf16_samples.h"
@@ -370,7 +370,7 @@ TEST(ReadFile, PipesAreRefusedAtOnce) {
   for (const char* name : {"fila.csv", "fila.txt"}) {
     SCOPED_TRACE(name);
     const std::string path = (dir / name).string();
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    make_fifo(path);
     RecordingMessages messages;
     const FileContents contents = FileImporter::read_file(path, messages);
     EXPECT_EQ(messages.boxes, (std::vector<RecordedBox>{{"Erro", "Erro ao ler arquivo: " + path +

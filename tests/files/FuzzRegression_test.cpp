@@ -1,6 +1,5 @@
 // Inputs the fuzz targets (fuzz/) led to, each kept as a test of its own so the fault cannot come back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>

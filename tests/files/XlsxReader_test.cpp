@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "files/XlsxSharedStrings.h"
 #include "files/XlsxXmlStream.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/system_files.h"
 #include "tests/support/test_env.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipWriter.h"
@@ -866,7 +866,7 @@ TEST_F(XlsxReader, EveryPartReportsItsPhaseAndAnswersCancel) {
 // A pipe named as a workbook is refused before anything waits for a writer to open it.
 TEST_F(XlsxReader, APipeIsRefusedAtOnce) {
   const std::string path = folder_.file("fila.xlsx");
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  make_fifo(path);
   expect_failure(read(path), path + " não é um arquivo comum");
 }
 

@@ -1,7 +1,5 @@
 #include "tests/support/ListenerThread.h"
 
-#include <unistd.h>
-
 #include <utility>
 
 #include "tests/support/loopback_port.h"
@@ -17,5 +15,5 @@ ListenerThread::ListenerThread(const std::string& who, Serve serve) {
 ListenerThread::~ListenerThread() {
   stop_ = true;
   thread_.join();
-  ::close(listener_);
+  close_socket(listener_);
 }

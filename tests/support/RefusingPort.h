@@ -2,17 +2,15 @@
 // A loopback port that refuses every connection for as long as this object lives: its socket is bound to the
 // port and never listens, so the system answers each connect with a reset and no other socket can take the
 // port in the meantime. For the tests of an address where no server answers. Owns the socket.
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <stdexcept>
 #include <string>
 
 #include "tests/support/Socket.h"
+#include "tests/support/socket_api.h"
 
 class RefusingPort {
  public:
-  RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  RefusingPort() : socket_(static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0))) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,7 +1,7 @@
 #pragma once
 // Owns one socket descriptor of a test's listener, proxy or connection and closes it at the end of its
 // life or at reset(). Made by whoever opened the descriptor; not copyable.
-#include <unistd.h>
+#include "tests/support/socket_api.h"
 
 class Socket {
  public:
@@ -11,7 +11,7 @@ class Socket {
   Socket& operator=(const Socket&) = delete;
   int fd() const { return fd_; }
   void reset() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_socket(fd_);
     fd_ = -1;
   }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/file_names.h"
+
 class TempDir {
  public:
   TempDir();
@@ -11,9 +13,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // The path of a file in this folder, as text.
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / path_from_utf8(name); }
+  // The path of a file in this folder, as UTF-8 text.
+  std::string file(const std::string& name) const { return utf8_of(path_ / path_from_utf8(name)); }
 
  private:
   std::filesystem::path path_;

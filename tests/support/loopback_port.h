@@ -5,6 +5,8 @@
 // to name the file after.
 #include <string>
 
+#include "tests/support/socket_api.h"  // make_non_blocking
+
 // A socket listening on 127.0.0.1, owned by the caller, and its port.
 struct ListeningSocket {
   int fd;
@@ -17,6 +19,3 @@ ListeningSocket listen_on_loopback(const std::string& who);
 
 // Takes a port as listen_on_loopback does, reads it and releases it.
 std::string unused_loopback_port();
-
-// Sets O_NONBLOCK on a socket.
-void make_non_blocking(int fd);

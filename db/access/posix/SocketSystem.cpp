@@ -1,0 +1,5 @@
+#include "db/access/SocketSystem.h"
+
+SocketSystem::SocketSystem() = default;
+
+SocketSystem::~SocketSystem() = default;
