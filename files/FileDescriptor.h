@@ -16,6 +16,10 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
+  // Whether `path` names a pipe, a device or a socket (a FIFO; on Windows also NUL.xlsx, CON, \\.\pipe\...),
+  // which no reader should open; false when it names nothing, a folder or a regular file.
+  static bool names_special_file(const std::string& path);
+
   size_t size() const { return size_; }
   // Reads up to `n` bytes at the file's position into `into`: how many, 0 at the end. Throws
   // std::runtime_error with the system's text and the path when reading fails.

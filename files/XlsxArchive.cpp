@@ -14,6 +14,7 @@
 
 #include "common/file_names.h"
 #include "common/text.h"
+#include "files/FileDescriptor.h"
 #include "files/XlsxError.h"
 #include "files/XlsxXmlStream.h"
 #include "files/file_error.h"
@@ -51,10 +52,8 @@ void check_readable(const std::string& path) {
   std::error_code ignored;
   if (std::filesystem::is_directory(path_from_utf8(path), ignored))
     throw XlsxError(path + " é uma pasta, não um arquivo");
-  // fopen() of a pipe waits for a writer; its status does not.
-  const auto status = std::filesystem::status(path_from_utf8(path), ignored);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    throw XlsxError(not_a_regular_file_text(path));
+  // fopen() of a pipe waits for a writer; its status does not. Windows' devices (NUL.xlsx) count too.
+  if (FileDescriptor::names_special_file(path)) throw XlsxError(not_a_regular_file_text(path));
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(open_file(path, "rb"), &std::fclose);
   if (file) return;

@@ -30,6 +30,11 @@ FileDescriptor::FileDescriptor(const std::string& path)
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+bool FileDescriptor::names_special_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 FileDescriptor::~FileDescriptor() { ::close(static_cast<int>(handle_)); }
 
 size_t FileDescriptor::read(char* into, size_t n) {

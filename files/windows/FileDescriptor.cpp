@@ -62,6 +62,17 @@ FileDescriptor::FileDescriptor(const std::string& path)
   size_ = (static_cast<size_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
 
+// Opened for no access at all, only to ask its type.
+bool FileDescriptor::names_special_file(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(path_from_utf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type != FILE_TYPE_DISK;
+}
+
 FileDescriptor::~FileDescriptor() { CloseHandle(handle_of(handle_)); }
 
 size_t FileDescriptor::read(char* into, size_t n) {

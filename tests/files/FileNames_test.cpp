@@ -1,6 +1,6 @@
 // Data files whose folder and name hold letters outside ASCII, as a Windows user's do
 // ("C:\Users\João\Planilhas\vendas março.xlsx"): each reader opens them by their UTF-8 name and reads what it
-// reads under a plain name.
+// reads under a plain name; a device under a data file's name is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "common/file_names.h"
 #include "files/FileImporter.h"
 #include "tests/support/RecordingMessages.h"
+#include "tests/support/system_files.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -60,6 +61,20 @@ TEST(FileNames, TheExamplesReadTheSameFromAFolderWithAccents) {
     ASSERT_FALSE(plain.cells.empty());
     EXPECT_EQ(accented.headers, plain.headers);
     EXPECT_EQ(accented.cells, plain.cells);
+  }
+}
+
+// A device named as a data file (on Windows NUL.csv is the device NUL) is refused before it is read, as a pipe
+// is: read, it would give nothing (NUL) or never end (/dev/zero).
+TEST(FileNames, ADeviceNamedAsADataFileIsRefused) {
+  TempDir dir;
+  for (const std::string extension : {".csv", ".txt", ".xlsx"}) {
+    SCOPED_TRACE(extension);
+    const std::string path = device_named_with(dir.path(), extension);
+    const Read got = read(path);
+    ASSERT_EQ(got.boxes.size(), 1u);
+    EXPECT_NE(got.boxes[0].text.find(path + " não é um arquivo comum"), std::string::npos) << got.boxes[0].text;
+    EXPECT_TRUE(got.cells.empty());
   }
 }
 

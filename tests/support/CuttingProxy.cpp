@@ -1,19 +1,13 @@
 #include "tests/support/CuttingProxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "tests/support/Socket.h"
 #include "tests/support/loopback_port.h"
+#include "tests/support/socket_api.h"
 
 namespace {
 
@@ -23,13 +17,13 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kMaxPending = 4 * 1024 * 1024;
 
 int connect_to(const std::string& host, const std::string& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = static_cast<int>(socket(AF_INET, SOCK_STREAM, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
   inet_pton(AF_INET, host.c_str(), &address.sin_addr);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    ::close(fd);
+    close_socket(fd);
     return -1;
   }
   return fd;
@@ -53,21 +47,21 @@ struct Pair {
 // Reads what is there; false when the peer closed or failed.
 bool read_into(int fd, std::string& out) {
   char buffer[kChunk];
-  const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+  const long n = receive_bytes(fd, buffer, sizeof(buffer));
   if (n > 0) {
     out.append(buffer, static_cast<size_t>(n));
     return true;
   }
-  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+  return n < 0 && socket_call_would_block();
 }
 
 bool write_from(int fd, std::string& pending) {
-  const ssize_t n = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
+  const long n = send_bytes(fd, pending.data(), pending.size());
   if (n >= 0) {
     pending.erase(0, static_cast<size_t>(n));
     return true;
   }
-  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  return socket_call_would_block();
 }
 
 }  // namespace
@@ -84,22 +78,22 @@ CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& se
 void CuttingProxy::relay(int listener, const std::atomic<bool>& stop) {
   std::vector<std::unique_ptr<Pair>> pairs;
   while (!stop) {
-    std::vector<pollfd> fds{{listener, POLLIN, 0}};
+    std::vector<pollfd> fds{poll_entry(listener, POLLIN)};
     for (const auto& p : pairs) {
       const auto events = [](const std::string& to_read_into, const std::string& to_write) {
         return static_cast<short>((to_read_into.size() < kMaxPending ? POLLIN : 0) | (to_write.empty() ? 0 : POLLOUT));
       };
-      fds.push_back({p->client.fd(), events(p->to_server, p->to_client), 0});
-      fds.push_back({p->server.fd(), events(p->to_client, p->to_server), 0});
+      fds.push_back(poll_entry(p->client.fd(), events(p->to_server, p->to_client)));
+      fds.push_back(poll_entry(p->server.fd(), events(p->to_client, p->to_server)));
     }
-    if (poll(fds.data(), fds.size(), kPollMillis) <= 0) continue;
+    if (poll_sockets(fds.data(), fds.size(), kPollMillis) <= 0) continue;
 
     if (fds[0].revents & POLLIN) {
-      const int client = accept(listener, nullptr, nullptr);
+      const int client = static_cast<int>(accept(listener, nullptr, nullptr));
       if (client >= 0) {
         const int server = connect_to(server_host_, server_port_);
         if (server < 0) {
-          ::close(client);
+          close_socket(client);
         } else {
           make_non_blocking(client);
           make_non_blocking(server);

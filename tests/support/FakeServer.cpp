@@ -1,27 +1,20 @@
 #include "tests/support/FakeServer.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "tests/support/Socket.h"
 #include "tests/support/loopback_port.h"
+#include "tests/support/socket_api.h"
 
 namespace {
 
 constexpr int kPollMillis = 50;
-
-bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
 }  // namespace
 
 void FakeServer::Session::wait_for(short events) {
   for (;;) {
     if (stop_) throw Ended{};
-    pollfd fd{fd_, events, 0};
-    if (poll(&fd, 1, kPollMillis) > 0) return;
+    pollfd fd = poll_entry(fd_, events);
+    if (poll_sockets(&fd, 1, kPollMillis) > 0) return;
   }
 }
 
@@ -29,8 +22,8 @@ std::string FakeServer::Session::read(size_t count) {
   std::string out(count, '\0');
   for (size_t got = 0; got < count;) {
     wait_for(POLLIN);
-    const ssize_t n = ::recv(fd_, out.data() + got, count - got, 0);
-    if (n == 0 || (n < 0 && !would_block())) throw Ended{};
+    const long n = receive_bytes(fd_, out.data() + got, count - got);
+    if (n == 0 || (n < 0 && !socket_call_would_block())) throw Ended{};
     if (n > 0) got += static_cast<size_t>(n);
   }
   return out;
@@ -39,8 +32,8 @@ std::string FakeServer::Session::read(size_t count) {
 void FakeServer::Session::send(std::string_view bytes) {
   while (!bytes.empty()) {
     wait_for(POLLOUT);
-    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && !would_block()) throw Ended{};
+    const long n = send_bytes(fd_, bytes.data(), bytes.size());
+    if (n < 0 && !socket_call_would_block()) throw Ended{};
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
       sent_ += static_cast<uint64_t>(n);
@@ -54,9 +47,9 @@ FakeServer::FakeServer(Script script)
 
 void FakeServer::serve(int listener, const std::atomic<bool>& stop) {
   while (!stop) {
-    pollfd listening{listener, POLLIN, 0};
-    if (poll(&listening, 1, kPollMillis) <= 0) continue;
-    const Socket connection(accept(listener, nullptr, nullptr));
+    pollfd listening = poll_entry(listener, POLLIN);
+    if (poll_sockets(&listening, 1, kPollMillis) <= 0) continue;
+    const Socket connection(static_cast<int>(accept(listener, nullptr, nullptr)));
     if (connection.fd() < 0) continue;
     make_non_blocking(connection.fd());
     ++accepted_;

@@ -9,6 +9,10 @@
 // MinGW's std::filesystem cannot open a folder to set it).
 void set_modification_time(const std::filesystem::path& path, std::filesystem::file_time_type time);
 
+// A path in `folder` that names a device and ends in `extension` (".csv"): a link to /dev/null on Linux,
+// NUL with the extension on Windows (which names the device in any folder).
+std::string device_named_with(const std::filesystem::path& folder, const std::string& extension);
+
 // Makes a named pipe (FIFO) at `path`. Throws std::runtime_error when the system makes none (Windows has no
 // FIFO in its file system: the tests that need one are left out there, tests/windows/left-out.txt).
 void make_fifo(const std::string& path);

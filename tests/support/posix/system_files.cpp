@@ -29,6 +29,12 @@ void set_modification_time(const std::filesystem::path& path, std::filesystem::f
   std::filesystem::last_write_time(path, time);
 }
 
+std::string device_named_with(const std::filesystem::path& folder, const std::string& extension) {
+  const std::filesystem::path link = folder / ("dispositivo" + extension);
+  std::filesystem::create_symlink("/dev/null", link);
+  return link.string();
+}
+
 void make_fifo(const std::string& path) {
   if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path + ": " + std::strerror(errno));
 }

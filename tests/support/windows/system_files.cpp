@@ -18,6 +18,11 @@ void set_modification_time(const std::filesystem::path& path, std::filesystem::f
   if (!done) throw std::runtime_error("set_modification_time: " + path.string());
 }
 
+std::string device_named_with(const std::filesystem::path& folder, const std::string& extension) {
+  const std::u8string name = (folder / ("NUL" + extension)).u8string();
+  return std::string(name.begin(), name.end());
+}
+
 void make_fifo(const std::string& path) { throw std::runtime_error("Windows makes no FIFO: " + path); }
 
 bool keep_odbc_installer_loaded() { return true; }
