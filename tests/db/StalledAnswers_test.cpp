@@ -2,7 +2,8 @@
 // stops passing on the server's bytes at a chosen byte of its answers, in a packet's header, in an OK, in an
 // error, in a catalog row, and neither side closes the connection. Every wait is taken in slices: Cancel,
 // pressed once the relay holds the answer back, ends the MariaDB pipelined import, MariaDB row by row, its
-// catalog read and the PostgreSQL import within 2 s.
+// catalog read and the PostgreSQL import within 2 s, in clear and over TLS, where the relay stops in the
+// middle of a TLS record.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,8 @@ struct StallCase {
   DatabaseKind kind;
   Path path;
   size_t pass_bytes;  // of the server's bytes after the trigger, passed on before the relay holds the rest
+  // Over TLS (not 0): the client's application-data bytes after which the server's next record is cut in half.
+  size_t tls_client_bytes = 0;
 };
 
 void PrintTo(const StallCase& c, std::ostream* out) { *out << c.name; }
@@ -86,17 +89,25 @@ TEST_P(StalledAnswer, CancelEndsTheWaitWithinTwoSeconds) {
   else
     database.execute(table);
   ServerAddress server = postgres ? postgres_server() : mariadb_server();
-  CuttingProxy proxy(server.host, server.port, c.path == Path::kCatalog ? "information_schema" : kMark,
-                     CuttingProxy::Cut::kHoldAnswer, c.pass_bytes);
-  server.port = proxy.port();
+  const bool tls = c.tls_client_bytes > 0;
+  const std::unique_ptr<CuttingProxy> proxy =
+      tls ? std::make_unique<CuttingProxy>(server.host, server.port, CuttingProxy::TlsCut{c.tls_client_bytes})
+          : std::make_unique<CuttingProxy>(server.host, server.port,
+                                           c.path == Path::kCatalog ? "information_schema" : kMark,
+                                           CuttingProxy::Cut::kHoldAnswer, c.pass_bytes);
+  server.port = proxy->port();
   if (!postgres) server.database = database.name();
-  // In clear: the relay finds its mark in the bytes it passes, and counts the answers' bytes.
-  const std::string text =
-      postgres ? "postgresql://" + server.url_tail() + "?sslmode=disable&options=-c%20search_path%3D" + schema.name()
-               : "mysql://" + server.url_tail() + "?ssl-mode=DISABLED";
+  // In clear the relay finds its mark in the bytes it passes, and counts the answers' bytes; over TLS it counts
+  // the client's records.
+  const std::string text = postgres
+                               ? "postgresql://" + server.url_tail() + (tls ? "?sslmode=require" : "?sslmode=disable") +
+                                     "&options=-c%20search_path%3D" + schema.name()
+                               : "mysql://" + server.url_tail() + (tls ? "?ssl-mode=REQUIRED" : "?ssl-mode=DISABLED");
 
-  PressingOnceHeld progress(proxy);
+  PressingOnceHeld progress(*proxy);
   std::unique_ptr<Connection> connection = open_database(c.kind, text, progress);
+  ASSERT_EQ(connection->security().channel,
+            tls ? ConnectionSecurity::Channel::kEncrypted : ConnectionSecurity::Channel::kClear);
   const std::vector<std::string> values = marked_values();
   switch (c.path) {
     case Path::kImport: {
@@ -150,6 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
         StallCase{"MariaDBCatalogInARow", DatabaseKind::kMysql, Path::kCatalog, 4000},
         StallCase{"PostgreSQLImportInAHeader", DatabaseKind::kPostgres, Path::kImport, 2},
         StallCase{"PostgreSQLImportInACommandComplete", DatabaseKind::kPostgres, Path::kImport, 5 + 8}),
+    [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
+
+// Over TLS the relay cuts the server's first application-data record begun once the client has sent so many
+// bytes of application data. Before the rows the client sends about 550 (MariaDB: its Finished, the login,
+// the session's settings, the prepare) or 800 (PostgreSQL); the rows then take about 37 bytes each on MariaDB
+// (a record per execute) and 12 KB in all on PostgreSQL, so 2000 falls among the rows with a wide margin
+// either way, before the duplicate on MariaDB row by row. The catalog's first query ends the client's bytes
+// at about 650, after a login of about 320: 500 cuts that query's answer.
+constexpr size_t kAmongTheRows = 2000, kInTheCatalog = 500;
+INSTANTIATE_TEST_SUITE_P(
+    RelayedTls, StalledAnswer,
+    testing::Values(StallCase{"MariaDBImportTls", DatabaseKind::kMysql, Path::kImport, 0, kAmongTheRows},
+                    StallCase{"MariaDBRowByRowTls", DatabaseKind::kMysql, Path::kRowByRow, 0, kAmongTheRows},
+                    StallCase{"MariaDBCatalogTls", DatabaseKind::kMysql, Path::kCatalog, 0, kInTheCatalog},
+                    StallCase{"PostgreSQLImportTls", DatabaseKind::kPostgres, Path::kImport, 0, kAmongTheRows}),
     [](const testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

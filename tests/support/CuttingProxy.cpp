@@ -29,6 +29,45 @@ int connect_to(const std::string& host, const std::string& port) {
   return fd;
 }
 
+constexpr size_t kTlsHeaderBytes = 5;
+constexpr unsigned char kTlsHandshake = 22, kTlsApplicationData = 23;
+
+// Follows a stream of TLS records: the header being read and what is left of the body.
+struct TlsRecords {
+  std::string header;
+  size_t body_left = 0;
+  unsigned char type = 0;
+  // Takes bytes from `bytes` at `at` up to the end of the current header or body, whichever comes first;
+  // true when that completed a header (then `type` and `body_left` are the new record's).
+  bool step(const std::string& bytes, size_t& at) {
+    if (body_left > 0) {
+      const size_t n = std::min(body_left, bytes.size() - at);
+      body_left -= n;
+      at += n;
+      return false;
+    }
+    const size_t n = std::min(kTlsHeaderBytes - header.size(), bytes.size() - at);
+    header.append(bytes, at, n);
+    at += n;
+    if (header.size() < kTlsHeaderBytes) return false;
+    type = static_cast<unsigned char>(header[0]);
+    body_left = static_cast<unsigned char>(header[3]) << 8 | static_cast<unsigned char>(header[4]);
+    header.clear();
+    return true;
+  }
+};
+
+// Where a ClientHello's record begins in `bytes` (a handshake record of version 3.x whose message is of type
+// 1), or npos.
+size_t client_hello_at(const std::string& bytes) {
+  for (size_t at = 0; at + kTlsHeaderBytes < bytes.size(); ++at) {
+    if (static_cast<unsigned char>(bytes[at]) == kTlsHandshake && bytes[at + 1] == 3 && bytes[at + 2] >= 1 &&
+        bytes[at + 2] <= 4 && bytes[at + kTlsHeaderBytes] == 1)
+      return at;
+  }
+  return std::string::npos;
+}
+
 // One relayed connection: what each side has sent and the other has not taken yet.
 struct Pair {
   Pair(int client_fd, int server_fd) : client(client_fd), server(server_fd) {}
@@ -37,6 +76,14 @@ struct Pair {
   std::string seen_tail;   // the client's last bytes, so a sequence split across reads is still found
   bool triggered = false;  // the client sent the sequence, which went on to the server
   size_t passed = 0;       // bytes of the server passed on since then
+  // The TLS cut: the client's bytes before its ClientHello, then both streams' records.
+  std::string client_plain;
+  bool tls = false;
+  TlsRecords client_records, server_records;
+  size_t client_application_bytes = 0;
+  bool cutting = false;  // the server's record being cut: `cut_passing` more of its bytes are passed
+  size_t cut_passing = 0;
+  bool holding = false;  // the server's record was cut: nothing more of the server is passed
   bool open() const { return client.fd() >= 0 && server.fd() >= 0; }
   void close() {
     client.reset();
@@ -64,6 +111,52 @@ bool write_from(int fd, std::string& pending) {
   return socket_call_would_block();
 }
 
+// Counts the client's application-data bytes in `fresh`, what it just sent, once its ClientHello is found.
+void follow_client_tls(Pair& p, std::string fresh) {
+  if (!p.tls) {
+    p.client_plain += fresh;
+    const size_t hello = client_hello_at(p.client_plain);
+    if (hello == std::string::npos) {
+      // A header and the message's type are all a ClientHello split across reads still needs.
+      if (p.client_plain.size() > kTlsHeaderBytes) p.client_plain.erase(0, p.client_plain.size() - kTlsHeaderBytes);
+      return;
+    }
+    // The client speaks TLS only once it has all the server said in clear, which the relay has read: the
+    // server's next byte is its first record's.
+    p.tls = true;
+    fresh = p.client_plain.substr(hello);
+    p.client_plain.clear();
+  }
+  for (size_t at = 0; at < fresh.size();) {
+    const size_t before = at;
+    const bool in_body = p.client_records.body_left > 0;
+    p.client_records.step(fresh, at);
+    if (in_body && p.client_records.type == kTlsApplicationData) p.client_application_bytes += at - before;
+  }
+}
+
+// How many of the server's `answer` go on: all, up to the middle of the first application-data record that
+// begins once the client has sent `client_bytes`, and none after.
+size_t server_tls_passing(Pair& p, const std::string& answer, size_t client_bytes, bool may_cut) {
+  size_t at = 0;
+  while (!p.holding && at < answer.size()) {
+    if (p.cutting) {
+      const size_t n = std::min(p.cut_passing, answer.size() - at);
+      p.cut_passing -= n;
+      at += n;
+      p.holding = p.cut_passing == 0;
+      continue;
+    }
+    const bool armed = may_cut && p.client_application_bytes >= client_bytes;
+    if (p.server_records.step(answer, at) && armed && p.server_records.type == kTlsApplicationData) {
+      p.cutting = true;
+      p.cut_passing = p.server_records.body_left / 2;
+      p.holding = p.cut_passing == 0;
+    }
+  }
+  return at;
+}
+
 }  // namespace
 
 CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, std::string trigger, Cut cut,
@@ -73,6 +166,14 @@ CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& se
       trigger_(std::move(trigger)),
       how_(cut),
       pass_bytes_(pass_bytes),
+      listening_("CuttingProxy", [this](int listener, const std::atomic<bool>& stop) { relay(listener, stop); }) {}
+
+CuttingProxy::CuttingProxy(const std::string& server_host, const std::string& server_port, TlsCut tls_cut)
+    : server_host_(server_host),
+      server_port_(server_port),
+      how_(Cut::kHoldAnswer),
+      pass_bytes_(0),
+      tls_cut_(tls_cut),
       listening_("CuttingProxy", [this](int listener, const std::atomic<bool>& stop) { relay(listener, stop); }) {}
 
 void CuttingProxy::relay(int listener, const std::atomic<bool>& stop) {
@@ -109,6 +210,7 @@ void CuttingProxy::relay(int listener, const std::atomic<bool>& stop) {
       if (client_events & (POLLIN | POLLHUP | POLLERR)) {
         const size_t before = p.to_server.size();
         ok = read_into(p.client.fd(), p.to_server);
+        if (ok && tls_cut_ && !cut_) follow_client_tls(p, p.to_server.substr(before));
         if (ok && !cut_ && !trigger_.empty()) {
           const std::string window = p.seen_tail + p.to_server.substr(before);
           if (window.find(trigger_) != std::string::npos) {
@@ -123,7 +225,14 @@ void CuttingProxy::relay(int listener, const std::atomic<bool>& stop) {
         }
       }
       if (ok && (server_events & (POLLIN | POLLHUP | POLLERR))) {
-        if (!p.triggered) {
+        if (tls_cut_ && p.tls) {
+          std::string answer;
+          ok = read_into(p.server.fd(), answer);
+          const size_t passing = server_tls_passing(p, answer, tls_cut_->client_bytes, !cut_ || p.cutting);
+          if (p.cutting) cut_ = true;
+          p.to_client.append(answer, 0, passing);
+          if (passing < answer.size()) answer_kept_back_ = true;
+        } else if (!p.triggered) {
           ok = read_into(p.server.fd(), p.to_client);
         } else {
           // What the server says after the sequence never reaches the client, but for the bytes passed.
