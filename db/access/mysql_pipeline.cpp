@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/access/MysqlConnection.h"
+#include "db/access/mysql_errors.h"
 #include "db/access/MysqlStatement.h"
 #include "db/access/PipelinedSocket.h"
 #include "db/access/TransactionProbe.h"
