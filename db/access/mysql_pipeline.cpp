@@ -13,7 +13,7 @@
 
 #include "db/access/mysql_errors.h"
 #include "db/access/MysqlStatement.h"
-#include "db/access/PipelinedSocket.h"
+#include "db/access/CorkedSocket.h"
 #include "db/access/TransactionProbe.h"
 #include "db/access/client_checks.h"
 #include "db/access/mysql_read_ahead.h"
@@ -88,7 +88,7 @@ struct PendingRow {
 
 // The send-ahead loop of one import: rows are sent while the limits allow, and the oldest row is settled
 // (its answer read) whenever no more may be sent. The rows leave the corked socket a few at a time
-// (PipelinedSocket); a wait for an answer wakes once a 64th of the answers in flight could have arrived (15 of
+// (CorkedSocket); a wait for an answer wakes once a 64th of the answers in flight could have arrived (15 of
 // 998), not at each one, while the server's thread still has the rest to work on. On a busy machine that beat
 // waking once half of them arrived: the server's thread, never short of work, then got less of a processor.
 class InFlightInsert {
@@ -214,7 +214,7 @@ class InFlightInsert {
   const RowValues& rows_;
   RowOutcomes& outcomes_;
   const MysqlInFlight limits_;
-  PipelinedSocket socket_;
+  CorkedSocket socket_;
   // The fewest bytes an answer takes on the socket: over TLS each is a record of its own.
   const size_t answer_bytes_;
 
@@ -232,7 +232,7 @@ class InFlightInsert {
 
 size_t mysql_rows_in_flight(MYSQL* conn, const MysqlInFlight& in_flight) {
   if (in_flight.rows > 0) return in_flight.rows;
-  const size_t room = PipelinedSocket::grow_answer_room(mysql_get_socket(conn), MysqlInFlight::kAnswerBufferBytes);
+  const size_t room = CorkedSocket::grow_answer_room(mysql_get_socket(conn), MysqlInFlight::kAnswerBufferBytes);
   return std::max<size_t>(1, room / kLargestExecuteAnswerBytes);
 }
 
