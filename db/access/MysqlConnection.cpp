@@ -86,7 +86,7 @@ void MysqlConnection::Closer::operator()(MYSQL* conn) const noexcept {
 }
 
 MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
-    : NonBlockingConnection(progress), conn_(mysql_init(nullptr), Closer{&progress}) {
+    : PipelinedConnection(progress), conn_(mysql_init(nullptr), Closer{&progress}) {
   if (!conn_) throw_mysql_error(nullptr);
   MYSQL* conn = conn_.get();
   const ConnectDeadline deadline = connect_deadline(url, connect_limit);

@@ -11,11 +11,11 @@
 #include "common/Progress.h"
 #include "db/access/ConnectDeadline.h"
 #include "db/access/DatabaseUrl.h"
-#include "db/access/NonBlockingConnection.h"
+#include "db/access/PipelinedConnection.h"
 
 typedef struct st_mysql MYSQL;
 
-class MysqlConnection : public NonBlockingConnection {
+class MysqlConnection : public PipelinedConnection {
  public:
   // Connects to the URL's host, port, user, password and database; a port means TCP, "localhost" too, and
   // without one "localhost" (or no host) is the Unix socket. Accepted options: connect_timeout, read_timeout,
