@@ -171,7 +171,7 @@ void MysqlConnection::begin() {
 
 void MysqlConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                                   RowOutcomes& outcomes) {
-  insert_rows_pipelined(*this, handle(), progress_, sql, parameter_count, rows, outcomes);
+  insert_rows_pipelined(*this, handle(), sql, parameter_count, rows, outcomes, MysqlPipelineDepth{}, progress_);
 }
 void MysqlConnection::commit() {
   // An answer left in the stream would be taken for the COMMIT's.

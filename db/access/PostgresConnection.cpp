@@ -278,6 +278,6 @@ TableStructure PostgresConnection::read_catalog(const char* sql) {
 void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                                      RowOutcomes& outcomes) {
   std::optional<std::string> transaction =
-      insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PipelineDepth{}, progress_);
+      insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PqPipelineDepth{}, progress_);
   if (transaction) imported_transaction_id_ = std::move(transaction);
 }
