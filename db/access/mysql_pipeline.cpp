@@ -89,9 +89,9 @@ struct PendingRow {
 
 // The send-ahead loop of one import: rows are sent while the depth allows, and the oldest row is settled
 // (its answer read) whenever no more may be sent. The rows leave the corked socket a few at a time
-// (CorkedSocket); a wait for an answer wakes once a 64th of the answers in flight could have arrived (15 of
-// 998), not at each one, while the server's thread still has the rest to work on. On a busy machine that beat
-// waking once half of them arrived: the server's thread, never short of work, then got less of a processor.
+// (CorkedSocket); a wait for an answer wakes once a 64th of the answers in flight could have arrived, not at
+// each one, while the server's thread still has the rest to work on. Waking once half of them arrived did
+// worse on a busy machine: the server's thread, never short of work, then got less of a processor.
 class PipelinedInsert {
  public:
   PipelinedInsert(MYSQL* conn, Progress& progress, MysqlStatement& statement, TransactionProbe& probe,

@@ -23,8 +23,8 @@ struct MysqlPipelineDepth {
   // The answers of the rows in flight, each counted at its largest, fit in what the client's receive buffer
   // surely holds: the server then never waits to write an answer, so it always goes on reading executes, and
   // a write of ours, however wide the row, always ends. 0: as many as the connection's socket holds once its
-  // receive buffer is grown to kAnswerBufferBytes (about 1,000 rows; 405 where the system grants at most
-  // Linux's default 208 KiB; 124 on a socket that is not TCP).
+  // receive buffer is grown to kAnswerBufferBytes, which depends on what the system grants (less where it caps
+  // the buffer, least on a socket that is not TCP): the figure is the socket's own, never assumed.
   size_t rows_in_flight = 0;
   // The executes themselves: beyond a link's bandwidth times its round trip more buys nothing (1 MiB is 1 Gbit/s
   // at 8 ms) and only lengthens the wait for the answers after a failure. One row is sent whatever its size.
