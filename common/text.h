@@ -42,7 +42,8 @@ bool is_valid_utf8(std::string_view s);
 // Joins the lines of a multi-line message with single spaces and trims the result.
 std::string fold_lines(std::string_view s);
 
-// A text shown in a box is cut after this many characters: a box of 10 MB took minutes to appear.
+// A text shown in a box is cut after this many characters: a box's layout time grows with its text, so a
+// huge one would freeze the window before it appears, and no one reads past this.
 inline constexpr size_t kMaxShownChars = 1000;
 
 // s itself when it has at most `max_chars` characters (code points), else its first `max_chars` followed by

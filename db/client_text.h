@@ -9,7 +9,8 @@
 #include "db/SecretMask.h"
 
 // A client's message is cut after this many characters, with "…" (text::cut_for_box): PostgreSQL quotes a
-// whole value it cannot convert, and a box of 10 MB took 98 s to appear here.
+// whole value it cannot convert, however long, and a box of such a text would take the window away for
+// longer than anyone waits.
 inline constexpr size_t kMaxMessageChars = text::kMaxShownChars;
 
 // Every form of the password that `mask` knows becomes "****", each run of line breaks one space, a text

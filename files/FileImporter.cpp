@@ -24,7 +24,8 @@
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// uchardet reads about 15 MB/s on a code-page file, so a piece of this size takes about 15 ms.
+// uchardet is slow on a code-page file: a piece this size keeps each pass short enough for the progress
+// window to answer between pieces, and large enough that the passes cost little.
 constexpr size_t kDetectionPiece = 256 << 10;
 constexpr std::string_view kDetectionPhase = "Detectando a codificação do arquivo";
 constexpr std::string_view kReadPhase = "Lendo o arquivo";

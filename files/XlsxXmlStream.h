@@ -15,9 +15,9 @@ struct XML_ParserStruct;
 class XlsxXmlStream {
  public:
   // The longest token (a start tag with its attributes, a comment, a processing instruction) a part may
-  // hold. Expat hands a token on only once it is whole, in one call that costs about 25 ns a byte on these
-  // machines (200 under the sanitizers), during which the window's event loop cannot run; no workbook
-  // writer comes near it (Excel's longest attribute values are format codes of 255 characters).
+  // hold. Expat hands a token on only once it is whole, in one call whose time grows with the token's bytes
+  // and during which the window's event loop cannot run, so the bound is what keeps the window answering;
+  // no workbook writer comes near it (Excel's longest attribute values are format codes of 255 characters).
   static constexpr size_t kMaxTokenBytes = size_t{1} << 20;
 
   // `part` names the part in failure texts.
@@ -27,7 +27,8 @@ class XlsxXmlStream {
   XlsxXmlStream& operator=(const XlsxXmlStream&) = delete;
 
   // Elements nested deeper than this make the part damaged: no workbook nests a tenth as deep, and expat
-  // keeps about 140 bytes for each open element, so ten million of them (a 70 kB part) took 1.4 GB.
+  // keeps memory for each open element, so a small part of nothing but opening tags would otherwise cost
+  // memory out of all proportion to its size.
   static constexpr size_t kMaxDepth = 10'000;
 
   // Parses the next piece of the part. Throws XlsxError for malformed XML, elements nested deeper than

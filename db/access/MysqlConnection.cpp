@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "common/text.h"
 #include "db/access/CatalogBuilder.h"
 #include "db/access/client_checks.h"
 #include "db/access/MysqlStatement.h"
 #include "db/access/host_lookup.h"
+#include "db/access/mysql_errors.h"
 #include "db/access/mysql_pipeline.h"
 #include "db/access/mysql_read_ahead.h"
 #include "db/access/mysql_tls.h"
@@ -80,33 +80,13 @@ ConnectDeadline connect_deadline(const DatabaseUrl& url, std::chrono::seconds li
 
 }  // namespace
 
-std::string mysql_message(const char* message) {
-  std::string_view kept(message);
-  if (kept.size() < MYSQL_ERRMSG_SIZE - 1) return std::string(text::trim(kept));
-  // The last character's lead byte, and the bytes its sequence needs.
-  size_t lead = kept.size();
-  while (lead > 0 && kept.size() - lead < 4 && (static_cast<unsigned char>(kept[lead - 1]) & 0xC0) == 0x80) --lead;
-  if (lead > 0) {
-    const auto first = static_cast<unsigned char>(kept[lead - 1]);
-    const size_t needs = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    if (lead - 1 + needs > kept.size()) kept = kept.substr(0, lead - 1);
-  }
-  return std::string(text::trim(kept)) + "…";
-}
-
-void throw_mysql_error(MYSQL* conn) {
-  throw DatabaseError(conn ? mysql_message(mysql_error(conn)) : "sem memória para conectar ao MySQL");
-}
-
-void throw_mysql_stmt_error(MYSQL_STMT* stmt) { throw DatabaseError(mysql_message(mysql_stmt_error(stmt))); }
-
 void MysqlConnection::Closer::operator()(MYSQL* conn) const noexcept {
   if (progress->cancelled()) mariadb_cancel(conn);
   mysql_close(conn);
 }
 
 MysqlConnection::MysqlConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
-    : NonBlockingConnection(progress), conn_(mysql_init(nullptr), Closer{&progress}) {
+    : PipelinedConnection(progress), conn_(mysql_init(nullptr), Closer{&progress}) {
   if (!conn_) throw_mysql_error(nullptr);
   MYSQL* conn = conn_.get();
   const ConnectDeadline deadline = connect_deadline(url, connect_limit);
@@ -191,7 +171,7 @@ void MysqlConnection::begin() {
 
 void MysqlConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                                   RowOutcomes& outcomes) {
-  insert_rows_pipelined(*this, handle(), progress_, sql, parameter_count, rows, outcomes);
+  insert_rows_pipelined(*this, handle(), sql, parameter_count, rows, outcomes, MysqlPipelineDepth{}, progress_);
 }
 void MysqlConnection::commit() {
   // An answer left in the stream would be taken for the COMMIT's.

@@ -11,20 +11,11 @@
 #include "common/Progress.h"
 #include "db/access/ConnectDeadline.h"
 #include "db/access/DatabaseUrl.h"
-#include "db/access/NonBlockingConnection.h"
+#include "db/access/PipelinedConnection.h"
 
 typedef struct st_mysql MYSQL;
-typedef struct st_mysql_stmt MYSQL_STMT;
 
-// A message of Connector/C, trimmed. Connector/C keeps only the first MYSQL_ERRMSG_SIZE - 1 bytes of a
-// server's error, in the middle of a character if it falls there: a message that fills them loses the broken
-// character and is marked as cut with "…".
-std::string mysql_message(const char* message);
-// Throw DatabaseError with the client's own message (mysql_message) for the handle's last failure.
-[[noreturn]] void throw_mysql_error(MYSQL* conn);
-[[noreturn]] void throw_mysql_stmt_error(MYSQL_STMT* stmt);
-
-class MysqlConnection : public NonBlockingConnection {
+class MysqlConnection : public PipelinedConnection {
  public:
   // Connects to the URL's host, port, user, password and database; a port means TCP, "localhost" too, and
   // without one "localhost" (or no host) is the Unix socket. Accepted options: connect_timeout, read_timeout,

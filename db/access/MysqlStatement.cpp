@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "db/access/MysqlConnection.h"
 #include "db/access/client_checks.h"
+#include "db/access/mysql_errors.h"
 #include "db/access/mysql_read_ahead.h"
 #include "db/access/mysql_wait.h"
 

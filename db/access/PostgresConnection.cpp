@@ -123,7 +123,7 @@ PqConn connect_host_by_host(const DatabaseUrl& url, Progress& progress, std::chr
 }  // namespace
 
 PostgresConnection::PostgresConnection(const DatabaseUrl& url, Progress& progress, std::chrono::seconds connect_limit)
-    : NonBlockingConnection(progress), url_(url) {
+    : PipelinedConnection(progress), url_(url) {
   // libpq looks a name up inside PQconnectStartParams, blocking: a name server that does not answer would
   // hold it for the resolver's whole time-out (10 s here), the window frozen. A list of hosts, or an address
   // given beside the name, is left to libpq.
@@ -278,6 +278,6 @@ TableStructure PostgresConnection::read_catalog(const char* sql) {
 void PostgresConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                                      RowOutcomes& outcomes) {
   std::optional<std::string> transaction =
-      insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PipelineDepth{}, progress_);
+      insert_rows_pipelined(handle(), sql, parameter_count, rows, outcomes, PqPipelineDepth{}, progress_);
   if (transaction) imported_transaction_id_ = std::move(transaction);
 }

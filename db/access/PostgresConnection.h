@@ -10,10 +10,10 @@
 #include "common/Progress.h"
 #include "db/access/ConnectDeadline.h"
 #include "db/access/DatabaseUrl.h"
-#include "db/access/NonBlockingConnection.h"
+#include "db/access/PipelinedConnection.h"
 #include "db/access/PqConn.h"
 
-class PostgresConnection : public NonBlockingConnection {
+class PostgresConnection : public PipelinedConnection {
  public:
   // How long a transaction whose COMMIT lost its answer may stay "in progress" on the server (its session
   // not yet ended there) before its outcome counts as unknown.

@@ -5,15 +5,16 @@
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "db/access/MysqlConnection.h"
+#include "db/access/mysql_errors.h"
 #include "db/access/MysqlStatement.h"
-#include "db/access/PipelinedSocket.h"
+#include "db/access/CorkedSocket.h"
 #include "db/access/TransactionProbe.h"
 #include "db/access/client_checks.h"
 #include "db/access/mysql_read_ahead.h"
@@ -86,37 +87,38 @@ struct PendingRow {
   uint8_t sequence = 0;                // the sequence number its answer carries
 };
 
-// The send-ahead loop of one import: rows are sent while the limits allow, and the oldest row is settled
+// The send-ahead loop of one import: rows are sent while the depth allows, and the oldest row is settled
 // (its answer read) whenever no more may be sent. The rows leave the corked socket a few at a time
-// (PipelinedSocket); a wait for an answer wakes once a 64th of the answers in flight could have arrived (15 of
-// 998), not at each one, while the server's thread still has the rest to work on. On a busy machine that beat
-// waking once half of them arrived: the server's thread, never short of work, then got less of a processor.
-class InFlightInsert {
+// (CorkedSocket); a wait for an answer wakes once a 64th of the answers in flight could have arrived, not at
+// each one, while the server's thread still has the rest to work on. Waking once half of them arrived did
+// worse on a busy machine: the server's thread, never short of work, then got less of a processor.
+class PipelinedInsert {
  public:
-  InFlightInsert(MYSQL* conn, Progress& progress, MysqlStatement& statement, TransactionProbe& probe,
-                 const RowValues& rows, RowOutcomes& outcomes, const MysqlInFlight& limits)
+  PipelinedInsert(MYSQL* conn, Progress& progress, MysqlStatement& statement, TransactionProbe& probe,
+                  const RowValues& rows, RowOutcomes& outcomes, const MysqlPipelineDepth& depth)
       : conn_(conn),
         progress_(progress),
         statement_(statement),
         probe_(probe),
         rows_(rows),
         outcomes_(outcomes),
-        limits_{mysql_rows_in_flight(conn, limits), limits.request_bytes},
+        depth_{mysql_rows_in_flight(conn, depth), depth.bytes_in_flight},
         socket_(mysql_get_socket(conn)),
         answer_bytes_(kSmallestExecuteAnswerBytes + mysql_tls_record_bytes(conn)) {}
   // Left by a throw with answers still on their way, which would be read as the answers of whatever comes
   // next: the connection is shut down. A finished run has none.
-  ~InFlightInsert() {
-    if (unanswered_ > 0) mariadb_cancel(conn_);
+  ~PipelinedInsert() {
+    if (in_flight_rows_ > 0) mariadb_cancel(conn_);
   }
-  InFlightInsert(const InFlightInsert&) = delete;
-  InFlightInsert& operator=(const InFlightInsert&) = delete;
+  PipelinedInsert(const PipelinedInsert&) = delete;
+  PipelinedInsert& operator=(const PipelinedInsert&) = delete;
 
   void run() {
-    while (next_ < rows_.size() || !pending_.empty()) {
-      while (next_ < rows_.size() && may_send_more()) send_next();
+    while (next_row_ < rows_.size() || !in_flight_.empty()) {
+      while (next_row_ < rows_.size() && may_send_more()) send_next();
       settle_oldest();
     }
+    assert(in_flight_rows_ == 0 && in_flight_bytes_ == 0);
     // The statements after the rows' (COMMIT) must meet their own answers.
     socket_.hold_sends(false);
     confirm_answers_in_step(conn_, progress_);
@@ -124,18 +126,18 @@ class InFlightInsert {
 
  private:
   bool may_send_more() const {
-    if (failure_seen_ || pending_.size() >= limits_.rows) return false;
-    return unanswered_ == 0 || request_bytes_ < limits_.request_bytes;
+    if (failure_seen_ || in_flight_.size() >= depth_.rows_in_flight) return false;
+    return in_flight_rows_ == 0 || in_flight_bytes_ < depth_.bytes_in_flight;
   }
 
   void send_next() {
-    const size_t row = next_++;
+    const size_t row = next_row_++;
     try {
       values_.clear();
       rows_.values(row, values_);
       statement_.bind(values_);
     } catch (const std::exception& e) {
-      pending_.push_back({row, 0, std::string(e.what()), 0});
+      in_flight_.push_back({row, 0, std::string(e.what()), 0});
       return;
     }
     uint8_t sequence = 0;
@@ -144,32 +146,38 @@ class InFlightInsert {
     } catch (const DatabaseError& e) {
       // The connection is most likely gone; the answers before it are read, then the probe tells.
       note_failure(e.what(), true);
-      pending_.push_back({row, 0, std::string(e.what()), 0});
+      in_flight_.push_back({row, 0, std::string(e.what()), 0});
       return;
     }
     socket_.statement_sent();
     const size_t bytes = execute_request_bytes(values_);
-    pending_.push_back({row, bytes, std::nullopt, sequence});
-    ++unanswered_;
-    request_bytes_ += bytes;
+    in_flight_.push_back({row, bytes, std::nullopt, sequence});
+    // Never above the depth: may_send_more held before this row.
+    assert(in_flight_.size() <= depth_.rows_in_flight);
+    ++in_flight_rows_;
+    in_flight_bytes_ += bytes;
   }
 
   void settle_oldest() {
-    const PendingRow pending = std::move(pending_.front());
-    pending_.pop_front();
+    assert(!in_flight_.empty());
+    const PendingRow pending = std::move(in_flight_.front());
+    in_flight_.pop_front();
+    // Answers are read, and rows reported, in the order the rows were sent: the file's.
+    assert(pending.row == next_report_);
+    ++next_report_;
     if (pending.failure)
       outcomes_.row_failed(pending.row, *pending.failure);
     else
       settle_answer(pending);
-    if (failure_seen_ && unanswered_ == 0) check_transaction();
+    if (failure_seen_ && in_flight_rows_ == 0) check_transaction();
   }
 
   void settle_answer(const PendingRow& pending) {
     if (!mysql_next_packet(conn_).readable()) socket_.send_held();
     const MysqlAnswer answer =
-        statement_.read_answer(pending.sequence, answer_bytes_ * std::max<size_t>(1, unanswered_ / 64));
-    --unanswered_;
-    request_bytes_ -= pending.request_bytes;
+        statement_.read_answer(pending.sequence, answer_bytes_ * std::max<size_t>(1, in_flight_rows_ / 64));
+    --in_flight_rows_;
+    in_flight_bytes_ -= pending.request_bytes;
     if (answer.failed) {
       note_failure(answer.message, may_end_transaction(answer.error_code));
       outcomes_.row_failed(pending.row, answer.message);
@@ -207,38 +215,38 @@ class InFlightInsert {
     socket_.hold_sends(true);
   }
 
-  MYSQL* conn_;
-  Progress& progress_;
-  MysqlStatement& statement_;
-  TransactionProbe& probe_;
-  const RowValues& rows_;
-  RowOutcomes& outcomes_;
-  const MysqlInFlight limits_;
-  PipelinedSocket socket_;
-  // The fewest bytes an answer takes on the socket: over TLS each is a record of its own.
-  const size_t answer_bytes_;
+  MYSQL* conn_;                     // the connection's handle, borrowed
+  Progress& progress_;              // told of every wait
+  MysqlStatement& statement_;       // the prepared INSERT, rebound for each row
+  TransactionProbe& probe_;         // asks whether the server's transaction survived a failure
+  const RowValues& rows_;           // the rows to insert, by index
+  RowOutcomes& outcomes_;           // told each row's outcome, in row order
+  const MysqlPipelineDepth depth_;  // rows_in_flight already resolved from the socket when it was 0
+  CorkedSocket socket_;             // corked for the import, uncorked around the probe and at the end
+  const size_t answer_bytes_;       // the fewest bytes an answer takes on the socket: over TLS a record each
 
-  std::vector<Value> values_;
-  std::deque<PendingRow> pending_;
-  size_t next_ = 0;
-  size_t unanswered_ = 0;
-  size_t request_bytes_ = 0;
-  bool failure_seen_ = false;
-  bool named_may_end_ = false;
-  std::string named_failure_;
+  std::vector<Value> values_;         // the values of the row being sent, reused from row to row
+  size_t next_row_ = 0;               // the first row never sent
+  size_t next_report_ = 0;            // the first row not reported yet
+  bool failure_seen_ = false;         // a row failed since the last probe: nothing is sent until it runs
+  bool named_may_end_ = false;        // named_failure_ may have ended the transaction
+  std::string named_failure_;         // the failure the probe's message names
+  std::deque<PendingRow> in_flight_;  // sent, or failed unsent, and not reported yet, oldest first
+  size_t in_flight_rows_ = 0;         // rows of in_flight_ whose answer is still to be read
+  size_t in_flight_bytes_ = 0;        // the executes' bytes of those rows
 };
 
 }  // namespace
 
-size_t mysql_rows_in_flight(MYSQL* conn, const MysqlInFlight& in_flight) {
-  if (in_flight.rows > 0) return in_flight.rows;
-  const size_t room = PipelinedSocket::grow_answer_room(mysql_get_socket(conn), MysqlInFlight::kAnswerBufferBytes);
+size_t mysql_rows_in_flight(MYSQL* conn, const MysqlPipelineDepth& depth) {
+  if (depth.rows_in_flight > 0) return depth.rows_in_flight;
+  const size_t room = CorkedSocket::grow_answer_room(mysql_get_socket(conn), MysqlPipelineDepth::kAnswerBufferBytes);
   return std::max<size_t>(1, room / kLargestExecuteAnswerBytes);
 }
 
-void insert_rows_pipelined(Connection& connection, MYSQL* conn, Progress& progress, const std::string& sql,
-                           size_t parameter_count, const RowValues& rows, RowOutcomes& outcomes,
-                           const MysqlInFlight& in_flight) {
+void insert_rows_pipelined(Connection& connection, MYSQL* conn, const std::string& sql, size_t parameter_count,
+                           const RowValues& rows, RowOutcomes& outcomes, const MysqlPipelineDepth& depth,
+                           Progress& progress) {
   if (rows.size() == 0) return;
   TransactionProbe probe(connection);
   // A statement the server refuses to prepare fails every row with its message.
@@ -251,5 +259,5 @@ void insert_rows_pipelined(Connection& connection, MYSQL* conn, Progress& progre
     for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, e.what());
     return;
   }
-  InFlightInsert(conn, progress, *statement, probe, rows, outcomes, in_flight).run();
+  PipelinedInsert(conn, progress, *statement, probe, rows, outcomes, depth).run();
 }

@@ -18,29 +18,29 @@ inline constexpr size_t kLargestExecuteAnswerBytes = 4 + 1 + 2 + 1 + 5 + 512;
 // the 2 of the warning count are left out, though every server of the 4.1 protocol sends them).
 inline constexpr size_t kSmallestExecuteAnswerBytes = 4 + 1 + 1 + 1 + 2;
 
-// What may be in flight at once: sent and not yet answered.
-struct MysqlInFlight {
+// How deep the pipeline runs: what may be in flight at once, sent and not yet answered.
+struct MysqlPipelineDepth {
   // The answers of the rows in flight, each counted at its largest, fit in what the client's receive buffer
   // surely holds: the server then never waits to write an answer, so it always goes on reading executes, and
   // a write of ours, however wide the row, always ends. 0: as many as the connection's socket holds once its
-  // receive buffer is grown to kAnswerBufferBytes (about 1,000 rows; 405 where the system grants at most
-  // Linux's default 208 KiB; 124 on a socket that is not TCP).
-  size_t rows = 0;
+  // receive buffer is grown to kAnswerBufferBytes, which depends on what the system grants (less where it caps
+  // the buffer, least on a socket that is not TCP): the figure is the socket's own, never assumed.
+  size_t rows_in_flight = 0;
   // The executes themselves: beyond a link's bandwidth times its round trip more buys nothing (1 MiB is 1 Gbit/s
   // at 8 ms) and only lengthens the wait for the answers after a failure. One row is sent whatever its size.
-  size_t request_bytes = 1024 * 1024;
+  size_t bytes_in_flight = 1024 * 1024;
 
   // The receive buffer asked for: a server's thread then has the work of hundreds of rows before it while the
   // client, woken once some of their answers arrived, sends the next ones.
   static constexpr size_t kAnswerBufferBytes = 512 * 1024;
 };
 
-// The rows that `in_flight` lets be in flight on `conn`, whose socket's receive buffer is grown as
-// MysqlInFlight::rows says when it asks for the socket's own figure.
-size_t mysql_rows_in_flight(MYSQL* conn, const MysqlInFlight& in_flight = {});
+// The rows that `depth` lets be in flight on `conn`, whose socket's receive buffer is grown as
+// MysqlPipelineDepth::rows_in_flight says when it asks for the socket's own figure.
+size_t mysql_rows_in_flight(MYSQL* conn, const MysqlPipelineDepth& depth = {});
 
 // Prepares `sql` (? parameters) once and runs it once per row inside the open transaction, keeping up to
-// `in_flight` executes sent ahead of their answers. A row fails alone with the server's message, or with
+// `depth` executes sent ahead of their answers. A row fails alone with the server's message, or with
 // kRowNotStored when the server changed no row. After a failure nothing more is sent until every answer in
 // flight is read, then `connection` checks that the server's transaction lives on (TransactionProbe); it
 // throws DatabaseError when it does not. A failed prepare fails every row with its message. An answer that
@@ -50,6 +50,6 @@ size_t mysql_rows_in_flight(MYSQL* conn, const MysqlInFlight& in_flight = {});
 // (MYSQL_OPT_NONBLOCK), inside a transaction with autocommit off, so that rows that reach the server after
 // it ended the transaction are undone with the import. On a throw with answers still in flight the connection
 // is shut down (mariadb_cancel): it can no longer be used, and the server rolls back.
-void insert_rows_pipelined(Connection& connection, MYSQL* conn, Progress& progress, const std::string& sql,
-                           size_t parameter_count, const RowValues& rows, RowOutcomes& outcomes,
-                           const MysqlInFlight& in_flight = {});
+void insert_rows_pipelined(Connection& connection, MYSQL* conn, const std::string& sql, size_t parameter_count,
+                           const RowValues& rows, RowOutcomes& outcomes, const MysqlPipelineDepth& depth = {},
+                           Progress& progress = Progress::none());

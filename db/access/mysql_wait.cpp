@@ -13,19 +13,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs `wait`; a cancel, a stopped wait, or a connect past its limit (ServerSilent) aborts the connection, so
-// that every later call on it fails at once.
+// Runs `wait`; whatever ends it with a throw (a cancel, a stopped wait, a connect past its limit, a failed
+// poll) leaves Connector/C's call or the answers in flight halfway, so the connection is aborted and every
+// later call on it fails at once. The throws share no base (a cancel is no std::exception on purpose), and
+// every one needs the same: one arm for all, rethrown.
 template <class Wait>
 auto aborting_when_stopped(MYSQL* conn, Wait wait) {
   try {
     return wait();
-  } catch (const OperationCancelled&) {
-    mariadb_cancel(conn);
-    throw;
-  } catch (const WaitAbandoned&) {
-    mariadb_cancel(conn);
-    throw;
-  } catch (const ServerSilent&) {
+  } catch (...) {
     mariadb_cancel(conn);
     throw;
   }

@@ -1,9 +1,9 @@
 #pragma once
 // Connector/C's non-blocking calls (MYSQL_OPT_NONBLOCK) run to their end without blocking the thread: a
 // call's _start and then its _cont while it waits, by poll() on the connection's socket in slices with the
-// Progress told between them. A cancel or a stopped wait (WaitAbandoned) aborts the connection
-// (mariadb_cancel), so every later call on it
-// fails at once and the server rolls back as the session ends. Borrows the connection; owns nothing.
+// Progress told between them. A wait that throws (a cancel, a stopped wait, WaitAbandoned, a failed poll)
+// aborts the connection (mariadb_cancel), so every later call on it fails at once and the server rolls back
+// as the session ends. Borrows the connection; owns nothing.
 // Lower-case name: free functions, no class to name the file after.
 #include <mysql.h>
 

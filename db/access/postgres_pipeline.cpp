@@ -51,7 +51,7 @@ class PipelineMode {
 // pass, the rest of its pass and every pass behind it are sent again, behind a ROLLBACK TO SAVEPOINT that
 // undoes the failed pass.
 // What a failure costs is what was in flight behind it and half a pass of rows run again, so after a
-// failure the depth follows the run of rows that went in since (PipelineDepth): a few rows after it, up to
+// failure the depth follows the run of rows that went in since (PqPipelineDepth): a few rows after it, up to
 // rows_in_flight after a long clean run, which covers the round trip of a link far slower than loopback.
 // Before the first failure the import runs at full depth from its first pass: a ramp from a few rows would
 // pay a round trip per doubling, and the first failure, whenever it comes, wastes the sending of at most
@@ -60,11 +60,11 @@ class PipelineMode {
 // meanwhile, and every result is read by pq_next_result, so a slow server never blocks the thread.
 class PipelinedInsert {
  public:
-  PipelinedInsert(PGconn* conn, Progress& progress, const std::string& statement, size_t parameter_count,
-                  const RowValues& rows, RowOutcomes& outcomes, const PipelineDepth& depth)
+  PipelinedInsert(PGconn* conn, Progress& progress, const std::string& statement_name, size_t parameter_count,
+                  const RowValues& rows, RowOutcomes& outcomes, const PqPipelineDepth& depth)
       : conn_(conn),
         progress_(progress),
-        statement_(statement),
+        statement_name_(statement_name),
         parameter_count_(parameter_count),
         rows_(rows),
         outcomes_(outcomes),
@@ -97,7 +97,7 @@ class PipelinedInsert {
     size_t results_after_savepoint() const { return rows.size() + (closes ? 1 : 0) + 1; }
   };
 
-  static PipelineDepth sane(PipelineDepth depth) {
+  static PqPipelineDepth sane(PqPipelineDepth depth) {
     depth.pass_rows = std::max<size_t>(depth.pass_rows, 1);
     depth.min_pass_rows = std::clamp<size_t>(depth.min_pass_rows, 1, depth.pass_rows);
     depth.min_rows_in_flight = std::max(depth.min_rows_in_flight, depth.min_pass_rows);
@@ -161,7 +161,7 @@ class PipelinedInsert {
       settle_failed(row, e.what());
       return;
     }
-    if (PQsendQueryPrepared(conn_, statement_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr,
+    if (PQsendQueryPrepared(conn_, statement_name_.c_str(), parameters_.count(), parameters_.values(), nullptr, nullptr,
                             0) != 1)
       throw_pq_error(conn_, nullptr, "PQsendQueryPrepared");
     pass.rows.push_back(row);
@@ -276,13 +276,13 @@ class PipelinedInsert {
 
   PGconn* conn_;
   Progress& progress_;
-  const std::string& statement_;  // the prepared statement's name
+  const std::string& statement_name_;  // the prepared statement's name
   size_t parameter_count_;
   const RowValues& rows_;
   RowOutcomes& outcomes_;
-  const PipelineDepth depth_;
+  const PqPipelineDepth depth_;
   const SavepointSql savepoint_ = SavepointSql::standard(kPassSavepoint);
-  const std::string deallocate_ = "DEALLOCATE \"" + statement_ + "\"";
+  const std::string deallocate_ = "DEALLOCATE \"" + statement_name_ + "\"";
 
   std::vector<State> state_;
   std::map<size_t, std::string> failures_;
@@ -305,7 +305,7 @@ class PipelinedInsert {
 
 std::optional<std::string> insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count,
                                                  const RowValues& rows, RowOutcomes& outcomes,
-                                                 const PipelineDepth& depth, Progress& progress) {
+                                                 const PqPipelineDepth& depth, Progress& progress) {
   if (rows.size() == 0) return std::nullopt;
   // Goes after the pipeline mode: a statement is deallocated only outside it.
   std::unique_ptr<PostgresPreparedStatement> statement;

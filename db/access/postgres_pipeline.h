@@ -17,7 +17,7 @@ typedef struct pg_conn PGconn;
 // rows_in_flight. A pass is a quarter of that run, from min_pass_rows up to pass_rows; the values in flight
 // stop growing at bytes_in_flight (one pass always goes, whatever its size). A failure replays at most the
 // rows of its pass that ran before it, and the passes behind it are skipped and sent again.
-struct PipelineDepth {
+struct PqPipelineDepth {
   size_t pass_rows = 100;
   size_t min_pass_rows = 16;
   size_t min_rows_in_flight = 64;
@@ -36,5 +36,5 @@ struct PipelineDepth {
 // transaction's id; nothing when there are no rows (nothing is sent then).
 std::optional<std::string> insert_rows_pipelined(PGconn* conn, const std::string& sql, size_t parameter_count,
                                                  const RowValues& rows, RowOutcomes& outcomes,
-                                                 const PipelineDepth& depth = {},
+                                                 const PqPipelineDepth& depth = {},
                                                  Progress& progress = Progress::none());

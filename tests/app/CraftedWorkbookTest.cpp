@@ -130,8 +130,8 @@ class CraftedWorkbookTest : public QObject {
   // Crafted workbooks whose parts once held the window for seconds to minutes without a pass of the event
   // loop: a 64 KiB format code that 1,000,000 cell formats share, and a 40 MB sheet name (an attribute far past
   // the longest token a part may hold). Neither holds the loop for 100 ms; the first is read, the second
-  // refused. (Expat hands a whole token on in one call, which in this sanitized build costs about 200 ns a
-  // byte, eight times the release build's: the longest token a part may hold is left to the benchmark.)
+  // refused. (Expat hands a whole token on in one call, far slower in this sanitized build than in the
+  // release build: the longest token a part may hold is left to the benchmark.)
   void crafted_workbooks_never_hold_the_event_loop() {
     struct Case {
       const char* name;

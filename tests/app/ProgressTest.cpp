@@ -29,7 +29,8 @@ namespace {
 const std::string kSummaryTitle = "Resultado da Importação";
 const std::string kCancelledImport = "A importação foi cancelada. Nenhuma linha foi salva.";
 
-// A CSV file in WINDOWS-1252 of `rows` data rows: the encoding detection alone reads it at about 15 MB/s.
+// A CSV file in WINDOWS-1252 of `rows` data rows: the encoding detection alone takes a while on it (uchardet
+// is slow on a code-page file).
 std::string long_latin1_csv(size_t rows) {
   std::string out = "nome,cidade\n";
   out.reserve(rows * 40);

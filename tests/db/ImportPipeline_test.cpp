@@ -155,8 +155,8 @@ std::vector<Cells> typed_rows(size_t count, const std::function<bool(size_t)>& b
 }
 
 // Passes of at most `rows` rows, the rest of the depth as the import runs it.
-PipelineDepth passes_of(size_t rows) {
-  PipelineDepth depth;
+PqPipelineDepth passes_of(size_t rows) {
+  PqPipelineDepth depth;
   depth.pass_rows = rows;
   return depth;
 }
@@ -178,8 +178,8 @@ TEST(ImportPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
       {"runs of failures across batches", 40, 5, [](size_t i) { return (i >= 3 && i <= 9) || i == 14 || i == 15; }},
       {"every row", 12, 4, [](size_t) { return true; }},
       {"every other row, batch of one", 11, 1, [](size_t i) { return i % 2 == 1; }},
-      {"25 interleaved, default batch", 2000, PipelineDepth{}.pass_rows, [](size_t i) { return i % 80 == 13; }},
-      {"around the savepoints inside a batch", 1300, PipelineDepth{}.pass_rows,
+      {"25 interleaved, default batch", 2000, PqPipelineDepth{}.pass_rows, [](size_t i) { return i % 80 == 13; }},
+      {"around the savepoints inside a batch", 1300, PqPipelineDepth{}.pass_rows,
        [](size_t i) {
          static const std::set<size_t> bad{0, 99, 100, 101, 199, 200, 999, 1000, 1001, 1299};
          return bad.count(i) > 0 || (i >= 295 && i <= 310);
@@ -200,13 +200,13 @@ TEST(ImportPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
 }
 
 // Fixed passes of four rows, four of them in flight: a failure meets the passes already sent behind it.
-constexpr PipelineDepth kFourPassesOfFour{4, 4, 16, 16, PipelineDepth{}.bytes_in_flight};
+constexpr PqPipelineDepth kFourPassesOfFour{4, 4, 16, 16, PqPipelineDepth{}.bytes_in_flight};
 
 // An import of `rows` rows with `depth` in flight, in which the rows that `bad` names fail.
 struct FailureCase {
   const char* name;
   size_t rows;
-  PipelineDepth depth;
+  PqPipelineDepth depth;
   std::function<bool(size_t)> bad;
 };
 
@@ -224,9 +224,9 @@ TEST(ImportPipeline, KeepsEveryGoodRowWithPassesInFlightBehindAFailure) {
        [](size_t i) { return (i >= 5 && i <= 21) || (i >= 30 && i <= 33) || i == 59; }},
       {"every row", 30, kFourPassesOfFour, [](size_t) { return true; }},
       {"every other row", 30, kFourPassesOfFour, [](size_t i) { return i % 2 == 0; }},
-      {"first row, the whole depth in flight behind it, and the last", 3000, PipelineDepth{}, among({0, 2999})},
-      {"one in a hundred, growing depth", 5000, PipelineDepth{}, [](size_t i) { return i % 100 == 99; }},
-      {"clean run, then a run of bad rows deep in flight", 6000, PipelineDepth{},
+      {"first row, the whole depth in flight behind it, and the last", 3000, PqPipelineDepth{}, among({0, 2999})},
+      {"one in a hundred, growing depth", 5000, PqPipelineDepth{}, [](size_t i) { return i % 100 == 99; }},
+      {"clean run, then a run of bad rows deep in flight", 6000, PqPipelineDepth{},
        [](size_t i) { return i >= 4000 && i < 4300; }},
   };
   for (const FailureCase& c : cases) {
@@ -286,8 +286,8 @@ TEST(ImportPipeline, AFailedRowRunsOnceAndReplaysFewRows) {
 // fails, the import leaves no statement behind and returns the id of the transaction it ran in.
 TEST(ImportPipeline, LeavesNoStatementAndReturnsTheTransactionsId) {
   const FailureCase cases[] = {
-      {"no failure", 300, PipelineDepth{}, [](size_t) { return false; }},
-      {"last row", 300, PipelineDepth{}, [](size_t i) { return i == 299; }},
+      {"no failure", 300, PqPipelineDepth{}, [](size_t) { return false; }},
+      {"last row", 300, PqPipelineDepth{}, [](size_t i) { return i == 299; }},
       {"a row of a pass before the last, sent behind it", 40, kFourPassesOfFour, [](size_t i) { return i == 33; }},
       {"every row", 40, kFourPassesOfFour, [](size_t) { return true; }},
   };

@@ -40,8 +40,8 @@ struct Session {
   MariaDbDatabase database;
   MysqlConnection connection;
 
-  void import(const std::string& sql, size_t parameters, InFlightRows& rows, const MysqlInFlight& limits = {}) {
-    insert_rows_pipelined(connection, connection.handle(), Progress::none(), sql, parameters, rows, rows, limits);
+  void import(const std::string& sql, size_t parameters, InFlightRows& rows, const MysqlPipelineDepth& limits = {}) {
+    insert_rows_pipelined(connection, connection.handle(), sql, parameters, rows, rows, limits);
   }
   std::vector<size_t> ids(const std::string& table = "t") {
     std::vector<size_t> out;
@@ -82,28 +82,28 @@ std::vector<Cells> typed_rows(size_t count, const std::function<bool(size_t)>& b
 }
 
 TEST(MariaDBPipeline, KeepsEveryGoodRowWhateverFailsAroundIt) {
-  const MysqlInFlight defaults;
+  const MysqlPipelineDepth defaults;
   struct Case {
     const char* name;
     size_t rows;
-    MysqlInFlight limits;
+    MysqlPipelineDepth limits;
     std::function<bool(size_t)> bad;
     std::set<size_t> unbuildable;
     size_t most_in_flight;  // what the limits allow these rows; 0: what the socket allows
   } cases[] = {
       {"no failure, default limits", 3000, defaults, [](size_t) { return false; }, {}, 0},
-      {"first and last rows", 40, {7, defaults.request_bytes}, [](size_t i) { return i == 1 || i == 39; }, {}, 7},
+      {"first and last rows", 40, {7, defaults.bytes_in_flight}, [](size_t i) { return i == 1 || i == 39; }, {}, 7},
       {"runs of failures across windows",
        60,
-       {5, defaults.request_bytes},
+       {5, defaults.bytes_in_flight},
        [](size_t i) { return (i >= 3 && i <= 9) || i == 14 || i == 15; },
        {},
        5},
-      {"every row", 30, {4, defaults.request_bytes}, [](size_t i) { return i > 0; }, {}, 4},
-      {"every other row, one in flight", 11, {1, defaults.request_bytes}, [](size_t i) { return i % 2 == 1; }, {}, 1},
+      {"every row", 30, {4, defaults.bytes_in_flight}, [](size_t i) { return i > 0; }, {}, 4},
+      {"every other row, one in flight", 11, {1, defaults.bytes_in_flight}, [](size_t i) { return i % 2 == 1; }, {}, 1},
       {"rows without values among failed rows",
        50,
-       {6, defaults.request_bytes},
+       {6, defaults.bytes_in_flight},
        [](size_t i) { return i % 9 == 5; },
        {2, 4, 6, 7, 49},
        6},
@@ -395,9 +395,9 @@ TEST_P(MariaDBPipelineOver, ACancelWhileWritingToAFrozenServerEndsWithinTwoSecon
   MysqlConnection connection(DatabaseUrl::parse(over(server.connection_text())), progress);
   expect_channel(connection);
   connection.begin();
-  const MysqlInFlight wide_budget{124, size_t{64} << 20};
+  const MysqlPipelineDepth wide_budget{124, size_t{64} << 20};
   EXPECT_THROW(
-      insert_rows_pipelined(connection, connection.handle(), progress, insert + ")", 100, rows, rows, wide_budget),
+      insert_rows_pipelined(connection, connection.handle(), insert + ")", 100, rows, rows, wide_budget, progress),
       OperationCancelled);
   connection.rollback();
   connection.close();

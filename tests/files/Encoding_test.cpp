@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "files/EncodingDetector.h"
+#include "files/FileImporter.h"
 #include "files/TextDecoder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/test_env.h"
 #include "tests/support/utf16_samples.h"
 
 namespace {
@@ -14,8 +18,9 @@ namespace {
 struct DetectionCase {
   const char* name;
   std::string bytes;
-  std::string detector_name;  // what uchardet 0.0.7 says
-  std::string encoding;       // what we decode with
+  std::string detector_name;              // what uchardet 0.0.7 says
+  std::string encoding;                   // what we decode with
+  std::optional<std::string> first_cell;  // of the first data row read from a file; none: no data row to read
 };
 
 void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
@@ -28,19 +33,62 @@ TEST_P(Detection, NamesTheEncoding) {
   EXPECT_EQ(detector.encoding(), GetParam().encoding);
 }
 
+// A file of the bytes is named the same, and read with that encoding: each name that uchardet gives a few
+// lines of Portuguese names, though no Portuguese export uses its code page, is read with the WINDOWS-1252
+// table.
+TEST_P(Detection, AFileOfThemIsReadWithIt) {
+  const DetectionCase& c = GetParam();
+  TempDir dir;
+  write_file(dir / "dados.csv", c.bytes);
+  const std::string path = (dir / "dados.csv").string();
+  EXPECT_EQ(FileImporter::detect_encoding(path), c.encoding);
+  if (!c.first_cell) return;
+  const FileContents contents = FileImporter::read_csv(path);
+  ASSERT_TRUE(contents.rows);
+  ASSERT_GE(contents.rows->size(), 1u);
+  const auto cell = (*contents.rows)[0][0];
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(std::string(*cell), *c.first_cell);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, Detection,
     testing::Values(
-        DetectionCase{"empty", "", "", "utf-8"}, DetectionCase{"ascii", "Nome,Idade\n", "ASCII", "UTF-8"},
-        DetectionCase{"utf8", "Nome,Cidade\nAna,S\u00e3o Paulo\nJos\u00e9,Concei\u00e7\u00e3o\n", "UTF-8", "UTF-8"},
-        DetectionCase{"utf8_bom", "\xEF\xBB\xBFNome,Cidade\nAna,a\u00e7\u00e3o\n", "UTF-8", "UTF-8"},
+        DetectionCase{"empty", "", "", "utf-8", std::nullopt},
+        DetectionCase{"ascii", "Nome,Idade\n", "ASCII", "UTF-8", std::nullopt},
+        DetectionCase{"utf8", "Nome,Cidade\nAna,S\u00e3o Paulo\nJos\u00e9,Concei\u00e7\u00e3o\n", "UTF-8", "UTF-8",
+                      "Ana"},
+        DetectionCase{"utf8_bom", "\xEF\xBB\xBFNome,Cidade\nAna,a\u00e7\u00e3o\n", "UTF-8", "UTF-8", "Ana"},
         // uchardet guesses a code page for these short UTF-8 texts; valid UTF-8 wins.
-        DetectionCase{"utf8_named_ibm852", "Nome,Endere\u00e7o\nAna,Rua A\n", "IBM852", "UTF-8"},
-        DetectionCase{"utf8_named_windows1250", "Cidade\nBel\u00e9m\n", "WINDOWS-1250", "UTF-8"},
+        DetectionCase{"utf8_named_ibm852", "Nome,Endere\u00e7o\nAna,Rua A\n", "IBM852", "UTF-8", "Ana"},
+        DetectionCase{"utf8_named_windows1250", "Cidade\nBel\u00e9m\n", "WINDOWS-1250", "UTF-8", "Bel\u00e9m"},
         DetectionCase{"windows1252", "Nome,Cidade\nAna,S\xE3o Paulo\nJos\xE9,Concei\xE7\xE3o\nBeto,a\xE7\xE3o\n",
-                      "ISO-8859-1", "ISO-8859-1"},
-        DetectionCase{"windows1252_quotes_and_euro", "Nome,Obs\nAna,\x93oi\x94 \x80 5\n", "ISO-8859-1", "ISO-8859-1"},
-        DetectionCase{"utf16le_bom", utf16le_with_bom(), "UTF-16", "UTF-16"}),
+                      "ISO-8859-1", "ISO-8859-1", "Ana"},
+        DetectionCase{"windows1252_quotes_and_euro", "Nome,Obs\nAna,\x93oi\x94 \x80 5\n", "ISO-8859-1", "ISO-8859-1",
+                      "Ana"},
+        DetectionCase{"utf16le_bom", utf16le_with_bom(), "UTF-16", "UTF-16", "Jo\u00e3o"},
+        // Short Latin files that uchardet names after another code page.
+        DetectionCase{"jose_natal", "Nome,Cidade\nJos\xE9,Natal\n", "MAC-CENTRALEUROPE", "MAC-CENTRALEUROPE", "José"},
+        DetectionCase{"ibm852", "Nome\nLucas Ara\xFAjo\n", "IBM852", "IBM852", "Lucas Araújo"},
+        DetectionCase{"iso8859_13", "Nome\nJo\xE3o Lopes\n", "ISO-8859-13", "ISO-8859-13", "João Lopes"},
+        DetectionCase{"iso8859_10",
+                      "Nome\nFelipe Magalh\xE3"
+                      "es\nIn\xEAs Vieira\nDaniel Almeida\n",
+                      "ISO-8859-10", "ISO-8859-10", "Felipe Magalhães"},
+        DetectionCase{"iso8859_2",
+                      "Nome\nJos\xE9 Ara\xFAjo\nRafael Mendes\nGustavo Magalh\xE3"
+                      "es\nLucas Nunes\n",
+                      "ISO-8859-2", "ISO-8859-2", "José Araújo"},
+        DetectionCase{"windows1250",
+                      "Nome\nIn\xEAs Guimar\xE3"
+                      "es\n",
+                      "WINDOWS-1250", "WINDOWS-1250", "Inês Guimarães"},
+        DetectionCase{"windows1258",
+                      "Nome\r\nM\xF4nica Guimar\xE3"
+                      "es\r\n",
+                      "WINDOWS-1258", "WINDOWS-1258", "Mônica Guimarães"},
+        // ICU has no VISCII converter: the read failed before.
+        DetectionCase{"viscii", "Nome\nS\xF4nia Silva\n", "VISCII", "VISCII", "Sônia Silva"}),
     [](const testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
 
 struct Utf8Case {

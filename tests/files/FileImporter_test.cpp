@@ -238,56 +238,6 @@ TEST(DetectEncoding, NamesWhatTheFileIsDecodedWith) {
   EXPECT_EQ(FileImporter::detect_encoding((dir / "curto.csv").string()), "UTF-8");
 }
 
-struct ShortFileCase {
-  const char* name;
-  std::string bytes;          // a WINDOWS-1252 or ISO-8859-1 file
-  std::string detector_name;  // what uchardet 0.0.7 calls it
-  std::string second_line;    // the first cell of the second line, as written
-};
-
-void PrintTo(const ShortFileCase& c, std::ostream* os) { *os << c.name; }
-
-class ShortLatinFile : public testing::TestWithParam<ShortFileCase> {};
-
-// A few lines of Portuguese names, which uchardet gives the name of a code page no Portuguese export
-// uses: detect_encoding still says that name, and the file is read with the WINDOWS-1252 table.
-TEST_P(ShortLatinFile, IsReadAsWindows1252) {
-  const ShortFileCase& c = GetParam();
-  TempDir dir;
-  write_file(dir / "curto.csv", c.bytes);
-  const std::string path = (dir / "curto.csv").string();
-  EXPECT_EQ(FileImporter::detect_encoding(path), c.detector_name);
-  const FileContents contents = FileImporter::read_csv(path);
-  ASSERT_TRUE(contents.rows);
-  ASSERT_GE(contents.rows->size(), 1u);
-  EXPECT_EQ(cells_of(*contents.rows)[0][0], c.second_line);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Survey, ShortLatinFile,
-    testing::Values(ShortFileCase{"jose_natal", "Nome,Cidade\nJos\xE9,Natal\n", "MAC-CENTRALEUROPE", "José"},
-                    ShortFileCase{"ibm852", "Nome\nLucas Ara\xFAjo\n", "IBM852", "Lucas Araújo"},
-                    ShortFileCase{"iso8859_13", "Nome\nJo\xE3o Lopes\n", "ISO-8859-13", "João Lopes"},
-                    ShortFileCase{"iso8859_10",
-                                  "Nome\nFelipe Magalh\xE3"
-                                  "es\nIn\xEAs Vieira\nDaniel Almeida\n",
-                                  "ISO-8859-10", "Felipe Magalhães"},
-                    ShortFileCase{"iso8859_2",
-                                  "Nome\nJos\xE9 Ara\xFAjo\nRafael Mendes\nGustavo Magalh\xE3"
-                                  "es\nLucas Nunes\n",
-                                  "ISO-8859-2", "José Araújo"},
-                    ShortFileCase{"windows1250",
-                                  "Nome\nIn\xEAs Guimar\xE3"
-                                  "es\n",
-                                  "WINDOWS-1250", "Inês Guimarães"},
-                    ShortFileCase{"windows1258",
-                                  "Nome\r\nM\xF4nica Guimar\xE3"
-                                  "es\r\n",
-                                  "WINDOWS-1258", "Mônica Guimarães"},
-                    // ICU has no VISCII converter: the read failed before.
-                    ShortFileCase{"viscii", "Nome\nS\xF4nia Silva\n", "VISCII", "Sônia Silva"}),
-    [](const testing::TestParamInfo<ShortFileCase>& info) { return std::string(info.param.name); });
-
 struct DispatchCase {
   const char* name;
   std::string file_name;

@@ -233,7 +233,7 @@ TEST(LongLine, HeadersPastTheirLimitAreRefused) {
 
 // A line of over 2 GiB: the rows hold at most 2 GiB of text a row, so it is refused near the byte that passes
 // the limit, before the line ends, with the progress told all along. The CSV reader alone (the TXT reader's
-// long lines reach the rows the same way, and a pass over 2 GiB takes half a minute in the test build).
+// long lines reach the rows the same way, and each pass over 2 GiB is long in the test build).
 TEST(LongLine, TwoGibibytesAreRefusedWithTheProgressTold) {
   constexpr uint64_t kLimit = uint64_t{2} << 30;
   constexpr uint64_t kLine = kLimit + 16 * kMiB;

@@ -8,13 +8,13 @@
 
 #include "db/access/socket_calls.h"
 
-class PipelinedSocket {
+class CorkedSocket {
  public:
   // Corks `fd`.
-  explicit PipelinedSocket(NativeSocket fd);
-  ~PipelinedSocket();
-  PipelinedSocket(const PipelinedSocket&) = delete;
-  PipelinedSocket& operator=(const PipelinedSocket&) = delete;
+  explicit CorkedSocket(NativeSocket fd);
+  ~CorkedSocket();
+  CorkedSocket(const CorkedSocket&) = delete;
+  CorkedSocket& operator=(const CorkedSocket&) = delete;
 
   // Executes held back at most: few enough that each reaches the server about when it is sent, as it would
   // uncorked (the server's locks are taken in the order the rows are asked for), many enough that neither

@@ -1,4 +1,4 @@
-#include "db/access/PipelinedSocket.h"
+#include "db/access/CorkedSocket.h"
 
 namespace {
 
@@ -8,20 +8,20 @@ constexpr size_t kDefaultAnswerRoom = 64 * 1024;
 
 }  // namespace
 
-PipelinedSocket::PipelinedSocket(NativeSocket fd) : fd_(fd), tcp_(is_tcp_socket(fd)) { hold_sends(true); }
+CorkedSocket::CorkedSocket(NativeSocket fd) : fd_(fd), tcp_(is_tcp_socket(fd)) { hold_sends(true); }
 
-PipelinedSocket::~PipelinedSocket() { hold_sends(false); }
+CorkedSocket::~CorkedSocket() { hold_sends(false); }
 
-void PipelinedSocket::statement_sent() {
+void CorkedSocket::statement_sent() {
   if (++held_ == kHeldStatements) send_held();
 }
 
-void PipelinedSocket::send_held() {
+void CorkedSocket::send_held() {
   if (tcp_) push_held_sends(fd_);
   held_ = 0;
 }
 
-void PipelinedSocket::hold_sends(bool hold) {
+void CorkedSocket::hold_sends(bool hold) {
   // Uncorking pushes out what the cork holds.
   if (tcp_) hold_socket_sends(fd_, hold);
   held_ = 0;
@@ -30,7 +30,7 @@ void PipelinedSocket::hold_sends(bool hold) {
 // Linux reports twice what was asked for (the rest is its own bookkeeping of the buffered segments) and grants
 // at most net.core.rmem_max; a buffer it already grew by itself is left as it is, since setting the size stops
 // that growth. Windows reports what it grants: the half taken of it is then a margin.
-size_t PipelinedSocket::grow_answer_room(NativeSocket fd, size_t wanted) {
+size_t CorkedSocket::grow_answer_room(NativeSocket fd, size_t wanted) {
   if (!is_tcp_socket(fd)) return kDefaultAnswerRoom;
   if (static_cast<size_t>(receive_buffer_bytes(fd)) / 2 < wanted) request_receive_buffer(fd, static_cast<int>(wanted));
   const int granted = receive_buffer_bytes(fd);

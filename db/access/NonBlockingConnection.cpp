@@ -1,8 +1,0 @@
-#include "db/access/NonBlockingConnection.h"
-
-void NonBlockingConnection::rollback() {
-  if (progress_.cancelled())
-    close();
-  else
-    execute("ROLLBACK");
-}
