@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Rows.h"
@@ -291,10 +292,29 @@ class OtherSession {
   MYSQL* conn_;
 };
 
+// Waits, for at most 2 s, until the server has run a row of the transaction of the session `connection_id`, so
+// that the key of its first row is held before another session asks for it: a loaded server can run the other
+// session's statement first, and the import's first row then waits for that key itself until the lock wait
+// timeout. (Over TLS the rows may reach the server only once the import goes on; then the wait ends at its
+// limit, as the test ran before.)
+void wait_for_rows_of(const MariaDbDatabase& database, const std::string& connection_id) {
+  const std::unique_ptr<Connection> watcher = open_database(DatabaseKind::kMysql, "mysql://" + database.tail());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    const std::vector<TextRow> rows = watcher->query(
+        "SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_rows_modified > 0 AND trx_mysql_thread_id = " +
+            connection_id,
+        {});
+    if (rows.at(0).at(0) != std::optional<std::string>("0")) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // Another session holds the key of row 600 in a transaction heavier than the import's, and once the import
-// has sent row 599 it asks for the key of row 1, which the import holds: the server rolls the import back as
-// the deadlock's victim while the rows after 600 are in flight. Those reach the server after the
-// transaction ended; the import fails with its box, and nothing of it is left in the table.
+// has sent row 599 and the server has run its first rows, it asks for the key of row 1, which the import
+// holds: the server rolls the import back as the deadlock's victim while the rows after 600 are in flight.
+// Those reach the server after the transaction ended; the import fails with its box, and nothing of it is
+// left in the table.
 TEST_P(MariaDBPipelineOver, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) {
   MariaDbDatabase database;
   database.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20))");
@@ -308,8 +328,12 @@ TEST_P(MariaDBPipelineOver, ADeadlockMidPipelineFailsTheImportAndLeavesNothing) 
   for (size_t id = 1; id <= 2000; ++id) cells.push_back({std::to_string(id), "linha " + std::to_string(id)});
   const Rows rows = Rows::from_cells(cells);
   RecordingMessages messages;
-  WatchedConnection connection(open_database(DatabaseKind::kMysql, over("mysql://" + database.tail())), 599,
-                               [&] { other.send("INSERT INTO t VALUES (1, 'outra sessão')"); });
+  std::string import_session;
+  WatchedConnection connection(open_database(DatabaseKind::kMysql, over("mysql://" + database.tail())), 599, [&] {
+    wait_for_rows_of(database, import_session);
+    other.send("INSERT INTO t VALUES (1, 'outra sessão')");
+  });
+  import_session = connection.query("SELECT CONNECTION_ID()", {}).at(0).at(0).value_or("");
   expect_channel(connection);
   EXPECT_FALSE(import_rows(connection, {DatabaseKind::kMysql, "t", {{"id", 0}, {"v", 1}}, &rows, true}, messages));
   other.finish();
