@@ -9,6 +9,7 @@
 #include "db/access/CatalogBuilder.h"
 #include "db/access/client_checks.h"
 #include "db/access/MysqlStatement.h"
+#include "db/access/RowByRowConnection.h"
 #include "db/access/host_lookup.h"
 #include "db/access/mysql_errors.h"
 #include "db/access/mysql_pipeline.h"
@@ -171,6 +172,14 @@ void MysqlConnection::begin() {
 
 void MysqlConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                                   RowOutcomes& outcomes) {
+  // The pipeline reads an answer with the client's blocking read once it is whole, which over TLS only a TLS
+  // layer that can be looked into tells; under another one each row waits for its answer through the
+  // non-blocking calls, so that an answer that stops halfway is a wait as any other. MySQL undoes a failed
+  // statement alone: no savepoint around the rows.
+  if (!mysql_tls_buffer_known(handle())) {
+    insert_rows_one_by_one(*this, std::nullopt, sql, parameter_count, rows, outcomes);
+    return;
+  }
   insert_rows_pipelined(*this, handle(), sql, parameter_count, rows, outcomes, MysqlPipelineDepth{}, progress_);
 }
 void MysqlConnection::commit() {

@@ -56,15 +56,19 @@ class RowGuard {
 
 void RowByRowConnection::insert_rows(const std::string& sql, size_t parameter_count, const RowValues& rows,
                                      RowOutcomes& outcomes) {
+  insert_rows_one_by_one(*this, row_savepoint(), sql, parameter_count, rows, outcomes);
+}
+
+void insert_rows_one_by_one(Connection& connection, std::optional<SavepointSql> savepoint, const std::string& sql,
+                            size_t parameter_count, const RowValues& rows, RowOutcomes& outcomes) {
   if (rows.size() == 0) return;
-  std::optional<SavepointSql> savepoint = row_savepoint();
   std::optional<TransactionProbe> probe;
-  if (!savepoint) probe.emplace(*this);
-  RowGuard guard(*this, std::move(savepoint));
+  if (!savepoint) probe.emplace(connection);
+  RowGuard guard(connection, std::move(savepoint));
 
   // A statement the server refuses to prepare fails every row with its message.
   std::unique_ptr<PreparedStatement> statement;
-  if (Failure failure = guard.run([&] { statement = prepare(sql, parameter_count); })) {
+  if (Failure failure = guard.run([&] { statement = connection.prepare(sql, parameter_count); })) {
     if (probe) probe->check_after(*failure);
     for (size_t i = 0; i < rows.size(); ++i) outcomes.row_failed(i, *failure);
     return;

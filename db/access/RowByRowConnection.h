@@ -6,6 +6,12 @@
 #include "db/access/Connection.h"
 #include "db/access/SavepointSql.h"
 
+// The INSERT `sql` prepared once on `connection` and run row after row, each row inside `savepoint` when
+// given; without one, a guard savepoint tells when the server ended the whole transaction on a row's failure.
+// Also for a pipelined client that cannot keep rows in flight on a given connection.
+void insert_rows_one_by_one(Connection& connection, std::optional<SavepointSql> savepoint, const std::string& sql,
+                            size_t parameter_count, const RowValues& rows, RowOutcomes& outcomes);
+
 class RowByRowConnection : public Connection {
  public:
   // Prepares once and executes per row, inside row_savepoint() when the server has one to offer; without

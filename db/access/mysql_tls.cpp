@@ -194,6 +194,12 @@ MysqlTlsPeek mysql_tls_peek(MYSQL* conn, unsigned char* out, size_t size) {
   return peek;
 }
 
+bool mysql_tls_buffer_known(MYSQL* conn) {
+  bool known = true;
+  openssl_session(conn, known);
+  return known;
+}
+
 size_t mysql_tls_record_bytes(MYSQL* conn) {
   return mysql_security(conn).channel == ConnectionSecurity::Channel::kEncrypted ? 21 : 0;
 }

@@ -75,3 +75,7 @@ struct MysqlTlsPeek {
 // so a record still arriving makes it return nothing instead of waiting). Only one record's plaintext is
 // seen at a time. REQUIRES: `conn` is encrypted and mysql_tls_connected ran.
 MysqlTlsPeek mysql_tls_peek(MYSQL* conn, unsigned char* out, size_t size);
+
+// Whether what the TLS layer holds of `conn` can be looked into (mysql_tls_peek): on a connection in clear, or
+// on one encrypted through OpenSSL; not under another TLS library (Schannel, in the Windows build).
+bool mysql_tls_buffer_known(MYSQL* conn);
