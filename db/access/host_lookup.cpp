@@ -1,14 +1,14 @@
 #include "db/access/host_lookup.h"
 
 #include <ares.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <type_traits>
+
+#include "db/access/socket_calls.h"
 
 namespace {
 
@@ -62,26 +62,26 @@ std::string unresolved_text(std::string_view host) {
 void wait_one_slice(ares_channel channel) {
   ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
   const int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
-  pollfd entries[ARES_GETSOCK_MAXNUM];
-  nfds_t count = 0;
+  SocketPollEntry entries[ARES_GETSOCK_MAXNUM];
+  size_t count = 0;
   for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
     const short events = static_cast<short>((ARES_GETSOCK_READABLE(bits, i) ? POLLIN : 0) |
                                             (ARES_GETSOCK_WRITABLE(bits, i) ? POLLOUT : 0));
-    if (events != 0) entries[count++] = pollfd{sockets[i], events, 0};
+    if (events != 0) entries[count++] = SocketPollEntry{static_cast<NativeSocket>(sockets[i]), events, 0};
   }
-  timeval longest{0, static_cast<suseconds_t>(std::chrono::microseconds(kProgressWaitSlice).count())};
+  timeval longest{0, static_cast<decltype(timeval::tv_usec)>(std::chrono::microseconds(kProgressWaitSlice).count())};
   timeval chosen{};
   const timeval* wait = ares_timeout(channel, &longest, &chosen);
   const int milliseconds = static_cast<int>(wait->tv_sec * 1000 + (wait->tv_usec + 999) / 1000);
-  const int ready = poll(entries, count, std::max(milliseconds, 1));
+  const int ready = poll_sockets(entries, count, std::max(milliseconds, 1));
   bool processed = false;
-  for (nfds_t i = 0; ready > 0 && i < count; ++i) {
+  for (size_t i = 0; ready > 0 && i < count; ++i) {
     const short got = entries[i].revents;
     if (got == 0) continue;
     // An error or hang-up is handed over as readiness to read: c-ares meets it there.
+    const auto socket = static_cast<ares_socket_t>(entries[i].socket);
     const bool readable = (got & (POLLIN | POLLERR | POLLHUP)) != 0;
-    ares_process_fd(channel, readable ? entries[i].fd : ARES_SOCKET_BAD,
-                    (got & POLLOUT) != 0 ? entries[i].fd : ARES_SOCKET_BAD);
+    ares_process_fd(channel, readable ? socket : ARES_SOCKET_BAD, (got & POLLOUT) != 0 ? socket : ARES_SOCKET_BAD);
     processed = true;
   }
   // Its time-outs, and the next try of a name server, are handled by a call with no socket.
@@ -94,8 +94,9 @@ bool host_needs_lookup(std::string_view host) {
   // A folder or an abstract name is libpq's Unix socket.
   if (host.empty() || host == "localhost" || host.front() == '/' || host.front() == '@') return false;
   const std::string name(host);
-  in6_addr address;
-  return inet_pton(AF_INET, name.c_str(), &address) != 1 && inet_pton(AF_INET6, name.c_str(), &address) != 1;
+  // c-ares' own inet_pton, the same on every system; room for an IPv6 address.
+  unsigned char address[16];
+  return ares_inet_pton(AF_INET, name.c_str(), address) != 1 && ares_inet_pton(AF_INET6, name.c_str(), address) != 1;
 }
 
 void look_up_host(std::string_view host, Progress& progress, const ConnectDeadline& deadline) {

@@ -23,6 +23,15 @@ using NativeSocket = std::intptr_t;
 // poll() on one socket for at most `timeout_ms`: 1 with `revents` set when it is ready, 0 when the time
 // passed or a signal interrupted the wait, -1 when the call failed (socket_error_text() says why).
 int poll_socket(NativeSocket socket, short events, short& revents, int timeout_ms);
+// One socket of a wait on several: what is asked for, and what poll_sockets() found.
+struct SocketPollEntry {
+  NativeSocket socket;
+  short events;
+  short revents;
+};
+// poll() on `count` sockets for at most `timeout_ms`: how many are ready (their `revents` set), 0 when the
+// time passed or a signal interrupted the wait, -1 when the call failed. POLLPRI is not asked for on Windows.
+int poll_sockets(SocketPollEntry* entries, size_t count, int timeout_ms);
 // The system's text for the last failed socket call.
 std::string socket_error_text();
 

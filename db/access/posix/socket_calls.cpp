@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "db/access/socket_calls.h"
 
@@ -23,6 +24,15 @@ int poll_socket(NativeSocket socket, short events, short& revents, int timeout_m
   pollfd entry{fd_of(socket), events, 0};
   const int ready = poll(&entry, 1, timeout_ms);
   revents = entry.revents;
+  if (ready < 0 && errno == EINTR) return 0;
+  return ready < 0 ? -1 : ready;
+}
+
+int poll_sockets(SocketPollEntry* entries, size_t count, int timeout_ms) {
+  std::vector<pollfd> polled(count);
+  for (size_t i = 0; i < count; ++i) polled[i] = pollfd{fd_of(entries[i].socket), entries[i].events, 0};
+  const int ready = poll(polled.data(), polled.size(), timeout_ms);
+  for (size_t i = 0; i < count; ++i) entries[i].revents = ready > 0 ? polled[i].revents : 0;
   if (ready < 0 && errno == EINTR) return 0;
   return ready < 0 ? -1 : ready;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "db/access/socket_calls.h"
 
@@ -18,6 +19,20 @@ int poll_socket(NativeSocket socket, short events, short& revents, int timeout_m
   WSAPOLLFD entry{socket_of(socket), static_cast<short>(events & (POLLIN | POLLOUT)), 0};
   const int ready = WSAPoll(&entry, 1, timeout_ms);
   revents = entry.revents;
+  return ready == SOCKET_ERROR ? -1 : ready;
+}
+
+int poll_sockets(SocketPollEntry* entries, size_t count, int timeout_ms) {
+  std::vector<WSAPOLLFD> polled(count);
+  for (size_t i = 0; i < count; ++i)
+    polled[i] = WSAPOLLFD{socket_of(entries[i].socket), static_cast<short>(entries[i].events & (POLLIN | POLLOUT)), 0};
+  // WSAPoll with no socket is refused (WSAEINVAL): the wait is then a plain sleep.
+  if (count == 0) {
+    Sleep(static_cast<DWORD>(std::max(timeout_ms, 0)));
+    return 0;
+  }
+  const int ready = WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), timeout_ms);
+  for (size_t i = 0; i < count; ++i) entries[i].revents = ready > 0 ? polled[i].revents : 0;
   return ready == SOCKET_ERROR ? -1 : ready;
 }
 
