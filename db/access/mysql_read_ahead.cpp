@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "db/access/mysql_tls.h"
 #include "db/access/socket_calls.h"
@@ -46,9 +45,8 @@ void read_head(MysqlNextPacket& next, const unsigned char* head, size_t known) {
 // Over TLS: the plaintext the TLS layer can hand on after the read-ahead's, peeked. `head` holds the first
 // `known` bytes of the packet, of `head_size` looked for.
 void look_into_tls(MYSQL* conn, MysqlNextPacket& next, unsigned char* head, size_t known, size_t head_size) {
-  // Enough for the rest of any record (16 KiB of plaintext at most), so one peek sees the whole record.
-  std::vector<unsigned char> plain(kLargestStatusPacketBytes + 1);
-  const MysqlTlsPeek peek = mysql_tls_peek(conn, plain.data(), plain.size());
+  // Only the start of the packet is copied; the peek counts the whole record.
+  const MysqlTlsPeek peek = mysql_tls_peek(conn, head + known, head_size - known);
   if (!peek.known) {
     // Nothing can be told of another TLS library's buffer: the client's read goes on as it would.
     next.spans_records = true;
@@ -57,11 +55,7 @@ void look_into_tls(MYSQL* conn, MysqlNextPacket& next, unsigned char* head, size
   next.ended = next.ended || peek.ended;
   next.tls_held = peek.held;
   next.unread += peek.bytes;
-  if (known < head_size) {
-    const size_t more = std::min(peek.bytes, head_size - known);
-    std::memcpy(head + known, plain.data(), more);
-    read_head(next, head, known + more);
-  }
+  if (known < head_size) read_head(next, head, known + peek.copied);
   next.spans_records = next.size && peek.bytes > 0 && next.unread < *next.size;
 }
 

@@ -180,15 +180,17 @@ MysqlTlsPeek mysql_tls_peek(MYSQL* conn, unsigned char* out, size_t size) {
   MysqlTlsPeek peek;
   SSL* ssl = openssl_session(conn, peek.known);
   if (!ssl) return peek;
-  if (size > 0) {
-    const int got = SSL_peek(ssl, out, static_cast<int>(std::min<size_t>(size, 1 << 30)));
-    if (got > 0) {
-      peek.bytes = static_cast<size_t>(got);
-    } else {
-      const int error = SSL_get_error(ssl, got);
-      peek.ended = error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
-      ERR_clear_error();
-    }
+  // The peek decrypts the next record once it is whole; SSL_pending then counts what is left of it.
+  unsigned char byte = 0;
+  const int got =
+      size > 0 ? SSL_peek(ssl, out, static_cast<int>(std::min<size_t>(size, 1 << 30))) : SSL_peek(ssl, &byte, 1);
+  if (got > 0) {
+    peek.copied = std::min(static_cast<size_t>(got), size);
+    peek.bytes = std::max(static_cast<size_t>(SSL_pending(ssl)), static_cast<size_t>(got));
+  } else {
+    const int error = SSL_get_error(ssl, got);
+    peek.ended = error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
+    ERR_clear_error();
   }
   peek.held = peek.bytes > 0 || SSL_has_pending(ssl) == 1;
   return peek;

@@ -64,13 +64,15 @@ void mysql_tls_connected(MYSQL* conn);
 
 // What the TLS layer of an encrypted connection can hand the client now, without waiting on the socket.
 struct MysqlTlsPeek {
-  size_t bytes = 0;    // plaintext copied: what is left of the record being read, else the next record's
+  size_t bytes = 0;    // plaintext at hand: what is left of the record being read, else the next record's
+  size_t copied = 0;   // of those, the bytes copied out (at most the size asked for)
   bool held = false;   // the TLS layer holds bytes not read yet, decrypted or not (part of a record, say)
   bool ended = false;  // the TLS session failed or the server closed it: a read fails at once
   bool known = true;   // false under another TLS library than OpenSSL (not Debian's build): nothing is known
 };
 
-// Copies up to `size` bytes of the plaintext the TLS layer can hand on now into `out` without consuming them
+// Counts the plaintext the TLS layer can hand on now and copies up to `size` bytes of it into `out` without
+// consuming them
 // (SSL_peek, which decrypts a record once it has arrived whole; the socket is non-blocking once connected,
 // so a record still arriving makes it return nothing instead of waiting). Only one record's plaintext is
 // seen at a time. REQUIRES: `conn` is encrypted and mysql_tls_connected ran.
