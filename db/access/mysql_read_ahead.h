@@ -1,8 +1,9 @@
 #pragma once
 // What of the server's answers has arrived and is not read yet: the bytes in Connector/C's read-ahead (the
 // cache of its MARIADB_PVIO) and those queued on the socket. Tells whether the next packet is whole, so that
-// the client's own read of it, which blocks, never waits; and refuses an answer nobody asked for. The one place
-// that looks under the client's reads. Borrows the connection; stateless.
+// the client's own read of it, which blocks, never waits; and refuses an answer nobody asked for. Looks under
+// the client's reads as MysqlStatement (its packet numbers) and mysql_tls (its TLS session) do. Borrows the
+// connection; stateless.
 // Over TLS the socket holds the records' ciphertext, which tells nothing of the packets inside: there the
 // read-ahead's plaintext and what the TLS layer can decrypt now are looked at (MysqlNextPacket::sealed).
 // Lower-case name: free functions and a small value, no class to name the file after.

@@ -202,6 +202,4 @@ bool mysql_tls_buffer_known(MYSQL* conn) {
   return known;
 }
 
-size_t mysql_tls_record_bytes(MYSQL* conn) {
-  return mysql_security(conn).channel == ConnectionSecurity::Channel::kEncrypted ? 21 : 0;
-}
+size_t mysql_tls_record_bytes(MYSQL* conn) { return conn->net.pvio && conn->net.pvio->ctls ? 21 : 0; }

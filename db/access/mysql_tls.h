@@ -79,5 +79,5 @@ struct MysqlTlsPeek {
 MysqlTlsPeek mysql_tls_peek(MYSQL* conn, unsigned char* out, size_t size);
 
 // Whether what the TLS layer holds of `conn` can be looked into (mysql_tls_peek): on a connection in clear, or
-// on one encrypted through OpenSSL; not under another TLS library (Schannel, in the Windows build).
+// on one encrypted through OpenSSL; not under another TLS library (such as Schannel; both our builds use OpenSSL).
 bool mysql_tls_buffer_known(MYSQL* conn);

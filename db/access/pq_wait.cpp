@@ -52,7 +52,7 @@ PqConn pq_connect(const char* const* keywords, const char* const* values, Progre
       trying = std::move(now);
       deadline = connect_deadline(conn.get(), limit);
     }
-    if (deadline.passed()) throw ServerSilent("PostgreSQL", trying, deadline.limit());
+    deadline.check();
     // The socket can change while libpq tries the host's addresses one after the other.
     if (wait_for_socket(PQsocket(conn.get()), status == PGRES_POLLING_READING ? POLLIN : POLLOUT, progress) != 0)
       status = PQconnectPoll(conn.get());

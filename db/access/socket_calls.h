@@ -1,6 +1,6 @@
 #pragma once
 // What the waits on a client's socket and the pipeline's shaping of it ask of the system: poll() on one
-// socket and the socket options, written once per system in posix/socket_calls.cpp and
+// socket or several and the socket options, written once per system in posix/socket_calls.cpp and
 // windows/socket_calls.cpp (WSAPoll, ioctlsocket). Windows has no TCP_CORK and no SO_RCVLOWAT: there
 // hold_socket_sends and set_readable_mark say no, and the callers go on without them. Stateless. Lower-case
 // name: free functions, no class to name the file after.

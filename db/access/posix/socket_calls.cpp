@@ -68,7 +68,7 @@ bool set_readable_mark(NativeSocket socket, int bytes) {
 }
 
 std::optional<size_t> socket_queued_bytes(NativeSocket socket) {
-  const int fd = static_cast<int>(socket);
+  const int fd = fd_of(socket);
   int queued = 0;
   if (ioctl(fd, FIONREAD, &queued) != 0) return std::nullopt;
   if (queued > 0) return static_cast<size_t>(queued);
@@ -81,11 +81,11 @@ std::optional<size_t> socket_queued_bytes(NativeSocket socket) {
 }
 
 size_t peek_socket(NativeSocket socket, void* out, size_t size) {
-  const ssize_t peeked = recv(static_cast<int>(socket), out, size, MSG_PEEK | MSG_DONTWAIT);
+  const ssize_t peeked = recv(fd_of(socket), out, size, MSG_PEEK | MSG_DONTWAIT);
   return peeked > 0 ? static_cast<size_t>(peeked) : 0;
 }
 
 void make_socket_non_blocking(NativeSocket socket) {
-  const int fd = static_cast<int>(socket);
+  const int fd = fd_of(socket);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
