@@ -22,12 +22,6 @@ const std::string kTable =
 const std::string kCsv = "Nome,Cidade,Saldo\nAna,Belém,\" 12,50 \"\nJoão,  ,2\n";
 const std::string kSummaryTitle = "Resultado da Importação";
 
-void pick_choice(QComboBox* combo, const QString& text) {
-  const int index = combo->findText(text);
-  QVERIFY2(index >= 0, qPrintable(text));
-  combo->setCurrentIndex(index);
-}
-
 // Posts a left click on the button as the window system would deliver it later.
 void post_click(QWidget* button) {
   const QPointF at = QRectF(button->rect()).center();

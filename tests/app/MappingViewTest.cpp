@@ -38,12 +38,6 @@ struct Connected {
   MultiDatabaseApp& w() { return app.window(); }
 };
 
-void pick_choice(QComboBox* combo, const QString& text) {
-  const int index = combo->findText(text);
-  QVERIFY2(index >= 0, qPrintable(text));
-  combo->setCurrentIndex(index);
-}
-
 QWidget* grid_cell(QWidget* view, int row, int col) {
   auto* grid = qobject_cast<QGridLayout*>(view->layout());
   QLayoutItem* item = grid ? grid->itemAtPosition(row, col) : nullptr;

@@ -36,17 +36,6 @@ size_t line_of(AppHarness& app, const std::string& column) {
   return entries.size();
 }
 
-QString description(QWidget* widget) {
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  return iface ? iface->text(QAccessible::Description) : QString();
-}
-
-void pick_choice(QComboBox* combo, const QString& text) {
-  const int index = combo->findText(text);
-  QVERIFY2(index >= 0, qPrintable(text));
-  combo->setCurrentIndex(index);
-}
-
 struct Mapped {
   Mapped() {
     sqlite_exec(app / "loja.db", kTables);
@@ -61,8 +50,8 @@ struct Mapped {
     if (!combo || !samples) return QStringLiteral("<no line or no samples>");
     const QString text = samples->sample(line_of(app, column));
     const QString expected_description = text.isEmpty() ? QString() : QString::fromUtf8(kSampleDescription) + text;
-    if (description(combo) != expected_description)
-      return QStringLiteral("<description \"%1\">").arg(description(combo));
+    if (accessible_text(combo, QAccessible::Description) != expected_description)
+      return QStringLiteral("<description \"%1\">").arg(accessible_text(combo, QAccessible::Description));
     return text;
   }
   AppHarness app;
@@ -95,7 +84,7 @@ class SampleValueTest : public QObject {
     QCOMPARE(m.shown("id"), QStringLiteral("Ana"));
     pick_choice(m.app.choice_combo("nome"), QStringLiteral("(Ignorar)"));
     QCOMPARE(m.shown("nome"), QString());
-    QCOMPARE(description(m.app.choice_combo("nome")), QString());
+    QCOMPARE(accessible_text(m.app.choice_combo("nome"), QAccessible::Description), QString());
     QTest::mouseClick(m.app.window().auto_map_button, Qt::LeftButton);
     QCOMPARE(m.shown("id"), QString());
     QCOMPARE(m.shown("nome"), QStringLiteral("Ana"));
@@ -149,7 +138,7 @@ class SampleValueTest : public QObject {
       QComboBox* combo = app.choice_combo(column);
       QVERIFY2(combo && combo->currentIndex() > 0, column);
       QCOMPARE(sample_column(app)->sample(line_of(app, column)), QString());
-      QCOMPARE(description(combo), QString());
+      QCOMPARE(accessible_text(combo, QAccessible::Description), QString());
     }
   }
 };

@@ -19,17 +19,6 @@ const std::string kTables =
 const std::string kCsv = "Nome,Cidade\nAna,Belém\n ,Natal\nCaio,Crato\n,Sobral\n";
 const std::string kTestTitle = "Resultado do Teste";
 
-void pick_choice(QComboBox* combo, const QString& text) {
-  const int index = combo->findText(text);
-  QVERIFY2(index >= 0, qPrintable(text));
-  combo->setCurrentIndex(index);
-}
-
-QString accessible_text(QWidget* widget, QAccessible::Text kind) {
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  return iface ? iface->text(kind) : QString();
-}
-
 }  // namespace
 
 class TestImportTest : public QObject {
@@ -77,10 +66,7 @@ class TestImportTest : public QObject {
     QVERIFY(w.test_import_button->width() >=
             w.test_import_button->fontMetrics().horizontalAdvance(w.test_import_button->text()));
 
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.import_button->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(w.import_button->hasFocus());
+    focus(w.import_button);
     QTest::keyClick(w.import_button, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.test_import_button);
     QTest::keyClick(w.test_import_button, Qt::Key_Tab);

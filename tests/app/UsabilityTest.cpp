@@ -45,24 +45,12 @@ void send_wheel(QWidget* widget, int delta) {
   QApplication::sendEvent(widget, &event);
 }
 
-QString accessible_text(QWidget* widget, QAccessible::Text kind) {
-  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
-  return iface ? iface->text(kind) : QString();
-}
-
 // The labels that a screen reader is given as the widget's Label relation.
 QStringList label_relations(QWidget* widget) {
   QStringList out;
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
   for (const auto& [other, relation] : iface->relations(QAccessible::Label)) out << other->text(QAccessible::Name);
   return out;
-}
-
-void focus(QWidget* widget) {
-  widget->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(widget->window()));
-  widget->setFocus(Qt::OtherFocusReason);
-  QTRY_VERIFY(widget->hasFocus());
 }
 
 }  // namespace

@@ -183,7 +183,9 @@ class WindowTest : public QObject {
     AppHarness app;
     QWidget& window = app.window();
     window.resize(1366 - 100, 768 - 100);
-    QTest::qWait(20);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The check looks at the buttons shown: the window's own must be among them.
+    QVERIFY(app.window().import_button->isVisible());
     QVERIFY2(cut_buttons(&window).isEmpty(), qPrintable(cut_buttons(&window).join(QStringLiteral("; "))));
     map_sample_sqlite(app);
     QVERIFY2(cut_buttons(&window).isEmpty(), qPrintable(cut_buttons(&window).join(QStringLiteral("; "))));

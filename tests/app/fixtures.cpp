@@ -3,6 +3,7 @@
 #include "AppHarness.h"
 
 #include <QAbstractButton>
+#include <QTest>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -100,4 +101,22 @@ QStringList cut_buttons(const QWidget* root) {
       cut.append(button->text() + QStringLiteral(" (") + QString::number(button->width()) + QStringLiteral(" < ") +
                  QString::number(button->sizeHint().width()) + QStringLiteral(")"));
   return cut;
+}
+
+void pick_choice(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text);
+  QVERIFY2(index >= 0, qPrintable(text));
+  combo->setCurrentIndex(index);
+}
+
+QString accessible_text(QWidget* widget, QAccessible::Text kind) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+  return iface ? iface->text(kind) : QString();
+}
+
+void focus(QWidget* widget) {
+  widget->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(widget->window()));
+  widget->setFocus(Qt::OtherFocusReason);
+  QTRY_VERIFY(widget->hasFocus());
 }

@@ -3,6 +3,7 @@
 // contrast of a text's colour, a window connected and mapped, and the buttons too narrow for their text.
 // Stateless. Lower-case name: free functions, no class to name the file after.
 #include <QColor>
+#include <QAccessible>
 #include <QComboBox>
 #include <QStringList>
 #include <QWidget>
@@ -18,6 +19,12 @@ std::vector<std::vector<std::string>> sqlite_rows(const std::filesystem::path& d
 
 // The texts of a combo's list.
 QStringList combo_items(const QComboBox* combo);
+// Chooses the item of `combo` that reads `text`; fails the test when it has none.
+void pick_choice(QComboBox* combo, const QString& text);
+// What a screen reader is told of `widget` as `kind` (its name, its description).
+QString accessible_text(QWidget* widget, QAccessible::Text kind);
+// Gives `widget` the keyboard focus in its active window; fails the test when it does not take it.
+void focus(QWidget* widget);
 
 // The contrast ratio of two colours, from their relative luminance, as the usual readability rule defines
 // them (at least 4.5 for small text).
