@@ -25,6 +25,7 @@
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ThrowawayServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/NumberRows.h"
 
 namespace {
 
@@ -44,11 +45,6 @@ std::string case_name(const ::testing::TestParamInfo<ServerCase>& info) {
 const ServerCase kServerCases[] = {{DatabaseKind::kPostgres, ThrowawayServer::Kind::kPostgres},
                                    {DatabaseKind::kMysql, ThrowawayServer::Kind::kMariaDb}};
 
-Rows numbered_rows(size_t count) {
-  std::vector<Cells> cells;
-  for (size_t i = 0; i < count; ++i) cells.push_back({std::to_string(i + 1)});
-  return Rows::from_cells(cells);
-}
 
 size_t row_count(DatabaseKind kind, const std::string& text, const std::string& table) {
   const auto rows = open_database(kind, text)->query("SELECT COUNT(*) FROM " + table);

@@ -16,16 +16,12 @@
 #include "tests/db/WatchedConnection.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/ThrowawayServer.h"
+#include "tests/support/NumberRows.h"
 
 namespace {
 
 constexpr DatabaseKind kPostgres = DatabaseKind::kPostgres;
 
-Rows numbered_rows(size_t count) {
-  std::vector<std::vector<std::optional<std::string>>> cells;
-  for (size_t i = 0; i < count; ++i) cells.push_back({std::to_string(i + 1)});
-  return Rows::from_cells(cells);
-}
 
 std::string ask(const ThrowawayServer& server, const std::string& sql) {
   return open_database(kPostgres, server.connection_text())->query(sql).at(0).at(0).value_or("NULL");

@@ -20,6 +20,7 @@
 #include "tests/support/PressingProgress.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/mysql_wire.h"
+#include "tests/support/NumberRows.h"
 
 namespace {
 
@@ -81,11 +82,6 @@ void serve_import(Session& session, const ExecuteAnswer& answer, std::atomic<int
   }
 }
 
-Rows numbered_rows(size_t count) {
-  std::vector<std::vector<std::optional<std::string>>> cells;
-  for (size_t i = 0; i < count; ++i) cells.push_back({std::to_string(i + 1)});
-  return Rows::from_cells(cells);
-}
 
 struct UnaskedCase {
   const char* name;
